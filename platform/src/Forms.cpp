@@ -1,0 +1,195 @@
+// Components and forms: ownership, the form resource, the window behind Handle and the base
+// message handling that every form's hook runs first.
+#include "Backend.h"
+
+#include <algorithm>
+
+// --- TComponent ---------------------------------------------------------------------------
+
+TComponent::TComponent(TComponent *Owner) : FOwner(Owner) {
+    if (FOwner)
+        FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (FOwner) {
+        auto &Siblings = FOwner->FComponents;
+        Siblings.erase(std::remove(Siblings.begin(), Siblings.end(), this), Siblings.end());
+    }
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) {
+        TComponent *Newest = FComponents.back();
+        FComponents.pop_back();
+        Newest->FOwner = nullptr;
+        delete Newest;
+    }
+}
+
+// --- Form resource ------------------------------------------------------------------------
+
+const TStoredValue *TFormResource::Stored(const AnsiString &Name) const {
+    for (const auto &Property : StoredProperties)
+        if (Property.first == Name)
+            return &Property.second;
+    return nullptr;
+}
+
+namespace TavrixDetail {
+namespace {
+const TFormResource *GResourceInConstruction = nullptr;
+} // namespace
+
+void BeginFormConstruction(const TFormResource &Resource) {
+    GResourceInConstruction = &Resource;
+}
+
+void EndFormConstruction() { GResourceInConstruction = nullptr; }
+} // namespace TavrixDetail
+
+// --- TCustomForm --------------------------------------------------------------------------
+
+struct TavrixFormAccess {
+    static void WndProc(TCustomForm &Form, TMessage &Message) { Form.WndProc(Message); }
+    static TavrixWindow *Window(TCustomForm &Form) { return Form.FHandle; }
+};
+
+const TFormResource &TCustomForm::FormResource() {
+    static const TFormResource Default;
+    return Default;
+}
+
+TCustomForm::TCustomForm(TComponent *Owner)
+    : TComponent(Owner), FResource(TavrixDetail::GResourceInConstruction
+                                       ? TavrixDetail::GResourceInConstruction
+                                       : &FormResource()) {
+    // The resource belongs to the outermost form being made; forms that its constructors
+    // create get their own through NewForm.
+    TavrixDetail::EndFormConstruction();
+    FLeft = FResource->Left;
+    FTop = FResource->Top;
+    FWidth = FResource->Width;
+    FHeight = FResource->Height;
+    FCaption = FResource->Caption;
+    KeyPreview = FResource->KeyPreview;
+    if (const TKeyMethod Method = FResource->OnKeyDown)
+        OnKeyDown = [this, Method](TObject *Sender, WORD &Key, TShiftState Shift) {
+            (this->*Method)(Sender, Key, Shift);
+        };
+}
+
+TCustomForm::~TCustomForm() { TavrixDetail::DestroyFormWindow(FHandle); }
+
+void TCustomForm::AfterConstruction() {
+    if (FConstructed)
+        throw Exception("AfterConstruction ran twice for one form");
+    FConstructed = true;
+}
+
+HWND TCustomForm::Handle() {
+    if (FHandle)
+        return FHandle;
+    if (!FConstructed)
+        throw Exception("A form was used before its construction completed; create forms with "
+                        "Application->CreateForm or NewForm");
+    FHandle = TavrixDetail::CreateFormWindow(*this, FLeft, FTop, FWidth, FHeight, FCaption);
+    // As on Win32, a new window tells its hook its size before creation returns.
+    Perform(WM_CREATE, 0, 0);
+    Perform(WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(static_cast<WORD>(FHandle->ReportedWidth),
+                       static_cast<WORD>(FHandle->ReportedHeight)));
+    return FHandle;
+}
+
+int TCustomForm::ClientWidth() const {
+    int Width = 0, Height = 0;
+    if (FHandle)
+        TavrixDetail::ClientSize(*FHandle, Width, Height);
+    else
+        Width = FWidth;
+    return Width;
+}
+
+int TCustomForm::ClientHeight() const {
+    int Width = 0, Height = 0;
+    if (FHandle)
+        TavrixDetail::ClientSize(*FHandle, Width, Height);
+    else
+        Height = FHeight;
+    return Height;
+}
+
+void TCustomForm::SetCaption(const AnsiString &Text) {
+    FCaption = Text;
+    if (FHandle)
+        TavrixDetail::SetWindowCaption(*FHandle, Text);
+}
+
+void TCustomForm::Show() {
+    TavrixDetail::ShowFormWindow(*Handle());
+    FVisible = true;
+}
+
+void TCustomForm::Close() {
+    if (Application->MainForm() == this)
+        Application->Terminate();
+    else if (FHandle) {
+        SDL_HideWindow(FHandle->Sdl);
+        FVisible = false;
+    }
+}
+
+LRESULT TCustomForm::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage Message{Msg, WParam, LParam, 0};
+    WndProc(Message);
+    return Message.Result;
+}
+
+void TCustomForm::WndProc(TMessage &Message) {
+    switch (Message.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (OnKeyDown) {
+            // The handler may change the key; what it leaves is what the hook sees next.
+            WORD Key = static_cast<WORD>(Message.WParam);
+            OnKeyDown(this, Key, TavrixDetail::HeldModifiers());
+            Message.WParam = Key;
+        }
+        break;
+    case WM_CLOSE: Close(); break;
+    default: break;
+    }
+}
+
+namespace TavrixDetail {
+void DeliverMessage(TCustomForm &Form, TMessage &Message) {
+    TavrixFormAccess::WndProc(Form, Message);
+}
+} // namespace TavrixDetail
+
+// --- Test hooks ---------------------------------------------------------------------------
+
+namespace TavrixTesting {
+
+void OverrideClientSize(TCustomForm &Form, int Width, int Height) {
+    TavrixWindow *Window = TavrixFormAccess::Window(Form);
+    if (!Window)
+        throw Exception("OverrideClientSize needs the form's window");
+    Window->SizeOverridden = true;
+    Window->OverrideWidth = Width;
+    Window->OverrideHeight = Height;
+}
+
+void ClearClientSizeOverride(TCustomForm &Form) {
+    if (TavrixWindow *Window = TavrixFormAccess::Window(Form))
+        Window->SizeOverridden = false;
+}
+
+unsigned long NativeWindowId(TCustomForm &Form) {
+    TavrixWindow *Window = TavrixFormAccess::Window(Form);
+    return Window ? TavrixDetail::X11WindowId(Window->Sdl) : 0;
+}
+
+} // namespace TavrixTesting

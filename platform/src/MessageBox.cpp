@@ -1,0 +1,217 @@
+// Modal message boxes: a second window drawn through its window surface with SDL2_ttf, never
+// through OpenGL, so the form's context stays current and its frames go on behind the box.
+//
+// A box is a nested message loop that returns when the box is dismissed (OK button, Enter,
+// Space, Escape, its close button) or the program is asked to quit. While it is open the forms
+// get paints, size changes and timer ticks, but no keyboard or mouse input.
+#include "Backend.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace TavrixDetail {
+namespace {
+
+constexpr int FontSize = 15;
+constexpr int Padding = 18;
+constexpr int ButtonWidth = 88, ButtonHeight = 28;
+
+TTF_Font *GFont = nullptr;
+
+// fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
+std::string SansSerifFile() {
+    std::string Path;
+    FcPattern *Pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+    FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+    FcDefaultSubstitute(Pattern);
+    FcResult Result;
+    if (FcPattern *Match = FcFontMatch(nullptr, Pattern, &Result)) {
+        FcChar8 *File = nullptr;
+        if (FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch)
+            Path = reinterpret_cast<const char *>(File);
+        FcPatternDestroy(Match);
+    }
+    FcPatternDestroy(Pattern);
+    return Path;
+}
+
+TTF_Font *Font() {
+    if (!GFont) {
+        if (!TTF_WasInit() && TTF_Init() != 0)
+            return nullptr;
+        GFont = TTF_OpenFont(SansSerifFile().c_str(), FontSize);
+    }
+    return GFont;
+}
+
+std::vector<std::string> Lines(const AnsiString &Text) {
+    std::vector<std::string> Result;
+    size_t Start = 0;
+    for (;;) {
+        const size_t End = Text.find('\n', Start);
+        Result.push_back(Text.substr(Start, End - Start));
+        if (End == AnsiString::npos)
+            return Result;
+        Start = End + 1;
+    }
+}
+
+class TBoxWindow final : public TEventTarget {
+public:
+    TBoxWindow(HWND Owner, const AnsiString &Title, const AnsiString &Text)
+        : FLines(Lines(Text)) {
+        TTF_Font *F = Font();
+        const int LineHeight = F ? TTF_FontLineSkip(F) : FontSize + 4;
+        int TextWidth = 0;
+        for (const auto &Line : FLines) {
+            int W = 0, H = 0;
+            if (F && !Line.empty() && TTF_SizeUTF8(F, Line.c_str(), &W, &H) == 0)
+                TextWidth = std::max(TextWidth, W);
+        }
+        const int Width = std::max(TextWidth, ButtonWidth) + 2 * Padding + 40;
+        const int Height = static_cast<int>(FLines.size()) * LineHeight + 3 * Padding + ButtonHeight;
+        FButton = {(Width - ButtonWidth) / 2, Height - Padding - ButtonHeight, ButtonWidth,
+                   ButtonHeight};
+        FLineHeight = LineHeight;
+        FWindow = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   Width, Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+        if (!FWindow)
+            return;
+        if (Owner)
+            SDL_SetWindowModalFor(FWindow, Owner->Sdl);
+        RegisterTarget(FWindow, this);
+        SDL_ShowWindow(FWindow);
+        SDL_RaiseWindow(FWindow);
+        Draw();
+    }
+
+    ~TBoxWindow() override {
+        if (!FWindow)
+            return;
+        UnregisterTarget(FWindow);
+        SDL_DestroyWindow(FWindow);
+    }
+
+    bool Opened() const { return FWindow != nullptr; }
+    bool Dismissed() const { return FDismissed; }
+    void Dismiss() { FDismissed = true; }
+
+    void HandleEvent(const SDL_Event &Event) override {
+        switch (Event.type) {
+        case SDL_WINDOWEVENT:
+            if (Event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                Draw();
+            else if (Event.window.event == SDL_WINDOWEVENT_CLOSE)
+                Dismiss();
+            break;
+        case SDL_KEYDOWN:
+            switch (Event.key.keysym.sym) {
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+            case SDLK_SPACE:
+            case SDLK_ESCAPE: Dismiss(); break;
+            default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            FPressedOnButton = Event.button.button == SDL_BUTTON_LEFT &&
+                               OnButton(Event.button.x, Event.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            // A click is a press and a release on the button, as with any push button.
+            if (FPressedOnButton && OnButton(Event.button.x, Event.button.y))
+                Dismiss();
+            FPressedOnButton = false;
+            break;
+        default: break;
+        }
+    }
+
+private:
+    bool OnButton(int X, int Y) const {
+        const SDL_Point Point{X, Y};
+        return SDL_PointInRect(&Point, &FButton);
+    }
+
+    void Text(SDL_Surface *Surface, const std::string &Line, int X, int Y) {
+        TTF_Font *F = Font();
+        if (!F || Line.empty())
+            return;
+        if (SDL_Surface *Rendered = TTF_RenderUTF8_Blended(F, Line.c_str(), {0, 0, 0, 255})) {
+            SDL_Rect At{X, Y, Rendered->w, Rendered->h};
+            SDL_BlitSurface(Rendered, nullptr, Surface, &At);
+            SDL_FreeSurface(Rendered);
+        }
+    }
+
+    void Draw() {
+        SDL_Surface *Surface = SDL_GetWindowSurface(FWindow);
+        if (!Surface)
+            return;
+        SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 240, 240, 240));
+        int Y = Padding;
+        for (const auto &Line : FLines) {
+            Text(Surface, Line, Padding + 20, Y);
+            Y += FLineHeight;
+        }
+        SDL_FillRect(Surface, &FButton, SDL_MapRGB(Surface->format, 90, 90, 90));
+        const SDL_Rect Face{FButton.x + 1, FButton.y + 1, FButton.w - 2, FButton.h - 2};
+        SDL_FillRect(Surface, &Face, SDL_MapRGB(Surface->format, 225, 225, 225));
+        int W = 0, H = 0;
+        if (Font() && TTF_SizeUTF8(Font(), "OK", &W, &H) == 0)
+            Text(Surface, "OK", FButton.x + (FButton.w - W) / 2, FButton.y + (FButton.h - H) / 2);
+        SDL_UpdateWindowSurface(FWindow);
+    }
+
+    std::vector<std::string> FLines;
+    SDL_Window *FWindow = nullptr;
+    SDL_Rect FButton{};
+    int FLineHeight = 0;
+    bool FDismissed = false;
+    bool FPressedOnButton = false;
+};
+
+} // namespace
+
+void RunMessageBox(HWND Owner, const AnsiString &Title, const AnsiString &Text) {
+    const TavrixTesting::TShownBox Shown{Owner, Title, Text};
+    if (BoxAnswerer() && BoxAnswerer()(Shown))
+        return;
+    try {
+        StartVideo();
+    } catch (const Exception &E) {
+        // Nowhere to show it: the text still reaches the user.
+        std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+        return;
+    }
+    TBoxWindow Box(Owner, Title, Text);
+    if (!Box.Opened()) {
+        std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+        return;
+    }
+    EnterModal();
+    while (!Box.Dismissed() && !QuitPosted()) {
+        if (BoxAnswerer() && BoxAnswerer()(Shown))
+            Box.Dismiss();
+        else
+            RunLoopTurn(Clock::now() + std::chrono::milliseconds(BoxAnswerer() ? 5 : 250));
+    }
+    LeaveModal();
+    if (Owner)
+        SDL_RaiseWindow(Owner->Sdl);
+}
+
+void StopMessageBoxes() {
+    if (GFont)
+        TTF_CloseFont(GFont);
+    GFont = nullptr;
+    if (TTF_WasInit())
+        TTF_Quit();
+}
+
+} // namespace TavrixDetail

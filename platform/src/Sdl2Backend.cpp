@@ -1,0 +1,425 @@
+// SDL2 backend: video start-up, form windows and the mapping of SDL events to window messages.
+//
+// Supported: X11 (and Wayland through XWayland); SDL's offscreen driver when a test asks for it.
+// Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
+// Win32 virtual-key codes, mouse buttons with double clicks, moves, both wheels.
+// Not mapped: text input, touch, pen, drag and drop, focus and enter/leave notifications.
+#include "Backend.h"
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+namespace TavrixDetail {
+namespace {
+
+bool GVideoReady = false;
+std::string GRequestedDriver; // empty: the real display only
+std::unordered_map<Uint32, TEventTarget *> GTargets;
+
+WORD VirtualKey(const SDL_Keysym &Key) {
+    const SDL_Scancode Code = Key.scancode;
+    // The digit row, the keypad, Enter, Escape and the function keys are taken by position.
+    if (Code >= SDL_SCANCODE_1 && Code <= SDL_SCANCODE_9)
+        return static_cast<WORD>('1' + (Code - SDL_SCANCODE_1));
+    if (Code == SDL_SCANCODE_0)
+        return '0';
+    if (Code >= SDL_SCANCODE_KP_1 && Code <= SDL_SCANCODE_KP_9)
+        return static_cast<WORD>(VK_NUMPAD0 + 1 + (Code - SDL_SCANCODE_KP_1));
+    if (Code >= SDL_SCANCODE_F1 && Code <= SDL_SCANCODE_F12)
+        return static_cast<WORD>(VK_F1 + (Code - SDL_SCANCODE_F1));
+    if (Code >= SDL_SCANCODE_F13 && Code <= SDL_SCANCODE_F24)
+        return static_cast<WORD>(VK_F1 + 12 + (Code - SDL_SCANCODE_F13));
+    switch (Code) {
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_RETURN: return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    default: break;
+    }
+    // Letters and the =/+ and - keys follow the user's layout.
+    const SDL_Keycode Sym = Key.sym;
+    if (Sym >= SDLK_a && Sym <= SDLK_z)
+        return static_cast<WORD>('A' + (Sym - SDLK_a));
+    switch (Sym) {
+    case SDLK_EQUALS:
+    case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_PAUSE: return VK_PAUSE;
+    default: break;
+    }
+    // A layout without Latin letters still has letter keys where Win32 would report them.
+    if (Code >= SDL_SCANCODE_A && Code <= SDL_SCANCODE_Z)
+        return static_cast<WORD>('A' + (Code - SDL_SCANCODE_A));
+    return 0;
+}
+
+WPARAM ModifierFlags() {
+    const SDL_Keymod Mods = SDL_GetModState();
+    WPARAM Flags = 0;
+    if (Mods & KMOD_SHIFT)
+        Flags |= MK_SHIFT;
+    if (Mods & KMOD_CTRL)
+        Flags |= MK_CONTROL;
+    return Flags;
+}
+
+WPARAM ButtonFlag(Uint8 Button) {
+    switch (Button) {
+    case SDL_BUTTON_LEFT: return MK_LBUTTON;
+    case SDL_BUTTON_RIGHT: return MK_RBUTTON;
+    case SDL_BUTTON_MIDDLE: return MK_MBUTTON;
+    default: return 0;
+    }
+}
+
+WPARAM ButtonFlags(Uint32 State) {
+    WPARAM Flags = 0;
+    if (State & SDL_BUTTON_LMASK)
+        Flags |= MK_LBUTTON;
+    if (State & SDL_BUTTON_RMASK)
+        Flags |= MK_RBUTTON;
+    if (State & SDL_BUTTON_MMASK)
+        Flags |= MK_MBUTTON;
+    return Flags;
+}
+
+// Positions outside the window during a drag become 16-bit two's-complement words.
+LPARAM PointParam(int X, int Y) {
+    return MAKELPARAM(static_cast<WORD>(X & 0xFFFF), static_cast<WORD>(Y & 0xFFFF));
+}
+
+UINT ButtonMessage(Uint8 Button, bool Down, bool DoubleClick) {
+    const int Offset = Down ? (DoubleClick ? 2 : 0) : 1;
+    switch (Button) {
+    case SDL_BUTTON_LEFT: return WM_LBUTTONDOWN + Offset;
+    case SDL_BUTTON_RIGHT: return WM_RBUTTONDOWN + Offset;
+    case SDL_BUTTON_MIDDLE: return WM_MBUTTONDOWN + Offset;
+    default: return 0;
+    }
+}
+
+bool IsInputEvent(Uint32 Type) {
+    switch (Type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: return true;
+    default: return false;
+    }
+}
+
+void Send(TavrixWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage Message{Msg, WParam, LParam, 0};
+    DeliverMessage(*Window.Form, Message);
+}
+
+void SendSizeIfChanged(TavrixWindow &Window, WPARAM Kind) {
+    int Width = 0, Height = 0;
+    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
+    if (Width == Window.ReportedWidth && Height == Window.ReportedHeight)
+        return; // SDL reports an outside change twice (SIZE_CHANGED, then RESIZED)
+    Window.ReportedWidth = Width;
+    Window.ReportedHeight = Height;
+    Send(Window, WM_SIZE, Kind,
+         MAKELPARAM(static_cast<WORD>(Width & 0xFFFF), static_cast<WORD>(Height & 0xFFFF)));
+}
+
+// Matches the outer size to the resource once the window manager has put its frame around
+// the window: SDL sizes the client area, the form resource gives the outer size.
+void FitFrame(TavrixWindow &Window) {
+    if (Window.FrameFitted)
+        return;
+    int Top = 0, Left = 0, Bottom = 0, Right = 0;
+    if (SDL_GetWindowBordersSize(Window.Sdl, &Top, &Left, &Bottom, &Right) != 0)
+        return;
+    Window.FrameFitted = true;
+    if (Top + Left + Bottom + Right == 0)
+        return;
+    const TCustomForm &Form = *Window.Form;
+    SDL_SetWindowSize(Window.Sdl, SDL_max(1, Form.Width() - Left - Right),
+                      SDL_max(1, Form.Height() - Top - Bottom));
+    SDL_SetWindowPosition(Window.Sdl, Form.Left() + Left, Form.Top() + Top);
+}
+
+} // namespace
+
+bool VideoReady() { return GVideoReady; }
+
+void UseVideoDriver(const char *Name) { GRequestedDriver = Name ? Name : ""; }
+
+void StartVideo() {
+    if (GVideoReady)
+        return;
+    // Message boxes draw into window surfaces; without this SDL would give them a hidden GL
+    // context of their own and make it current behind the form's back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Win32's double click: 500 ms, within a 4-pixel square.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Without DISPLAY SDL would quietly pick its offscreen driver and run invisibly.
+    const char *Driver = GRequestedDriver.empty() ? "x11" : GRequestedDriver.c_str();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || SDL_VideoInit(Driver) != 0) {
+        const std::string Why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Exception("No display is reachable (video driver " + std::string(Driver) +
+                        "): " + Why);
+    }
+    GVideoReady = true;
+}
+
+void StopVideo() {
+    if (!GVideoReady)
+        return;
+    StopMessageBoxes();
+    GVideoReady = false;
+    SDL_Quit();
+}
+
+TavrixWindow *CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                               const AnsiString &Caption) {
+    StartVideo();
+    SDL_Window *Sdl = SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width),
+                                       SDL_max(1, Height), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!Sdl)
+        throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+    auto *Window = new TavrixWindow;
+    Window->Form = &Form;
+    Window->Sdl = Sdl;
+    SDL_GetWindowSize(Sdl, &Window->ReportedWidth, &Window->ReportedHeight);
+    RegisterTarget(Sdl, Window);
+    return Window;
+}
+
+void DestroyFormWindow(TavrixWindow *Window) {
+    if (!Window)
+        return;
+    UnregisterTarget(Window->Sdl);
+    SDL_DestroyWindow(Window->Sdl);
+    delete Window;
+}
+
+SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window) {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    SDL_GetWindowPosition(Window.Sdl, &X, &Y);
+    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
+    return SDL_CreateWindow(SDL_GetWindowTitle(Window.Sdl), X, Y, Width, Height,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+}
+
+void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
+    UnregisterTarget(Window.Sdl);
+    SDL_DestroyWindow(Window.Sdl);
+    Window.Sdl = Twin;
+    Window.OpenGL = true;
+    RegisterTarget(Twin, &Window);
+}
+
+void ShowFormWindow(TavrixWindow &Window) {
+    SDL_ShowWindow(Window.Sdl);
+    FitFrame(Window);
+}
+
+void ClientSize(const TavrixWindow &Window, int &Width, int &Height) {
+    if (Window.SizeOverridden) {
+        Width = Window.OverrideWidth;
+        Height = Window.OverrideHeight;
+        return;
+    }
+    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
+}
+
+void SetWindowCaption(TavrixWindow &Window, const AnsiString &Caption) {
+    SDL_SetWindowTitle(Window.Sdl, Caption.c_str());
+}
+
+void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
+    GTargets[SDL_GetWindowID(Window)] = Target;
+}
+
+void UnregisterTarget(SDL_Window *Window) { GTargets.erase(SDL_GetWindowID(Window)); }
+
+TShiftState HeldModifiers() {
+    const SDL_Keymod Mods = SDL_GetModState();
+    TShiftState Shift;
+    if (Mods & KMOD_SHIFT)
+        Shift << ssShift;
+    if (Mods & KMOD_ALT)
+        Shift << ssAlt;
+    if (Mods & KMOD_CTRL)
+        Shift << ssCtrl;
+    return Shift;
+}
+
+int ScreenWidth() {
+    SDL_DisplayMode Mode;
+    return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0 ? Mode.w : 0;
+}
+
+int ScreenHeight() {
+    SDL_DisplayMode Mode;
+    return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0 ? Mode.h : 0;
+}
+
+namespace {
+
+Uint32 EventWindowId(const SDL_Event &Event) {
+    switch (Event.type) {
+    case SDL_WINDOWEVENT: return Event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return Event.key.windowID;
+    case SDL_MOUSEMOTION: return Event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return Event.button.windowID;
+    case SDL_MOUSEWHEEL: return Event.wheel.windowID;
+    default: return 0;
+    }
+}
+
+void Dispatch(const SDL_Event &Event) {
+    if (Event.type == SDL_QUIT) {
+        PostQuit(); // the window manager's or a signal's request to end the program
+        return;
+    }
+    const auto Target = GTargets.find(EventWindowId(Event));
+    if (Target != GTargets.end())
+        Target->second->HandleEvent(Event);
+}
+
+} // namespace
+
+void PumpEvents(Clock::duration Timeout) {
+    SDL_Event Event;
+    const auto Milliseconds =
+        std::chrono::ceil<std::chrono::milliseconds>(Timeout).count();
+    int Got = Milliseconds > 0 ? SDL_WaitEventTimeout(&Event, static_cast<int>(Milliseconds))
+                               : SDL_PollEvent(&Event);
+    while (Got) {
+        Dispatch(Event);
+        if (QuitPosted())
+            return;
+        Got = SDL_PollEvent(&Event);
+    }
+}
+
+} // namespace TavrixDetail
+
+using namespace TavrixDetail;
+
+// The one place where SDL events become window messages for the form's hook.
+void TavrixWindow::HandleEvent(const SDL_Event &Event) {
+    if (IsInputEvent(Event.type) && InputBlocked())
+        return; // a modal box is open: the forms get no keyboard or mouse input
+    switch (Event.type) {
+    case SDL_WINDOWEVENT:
+        switch (Event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            SendSizeIfChanged(*this, (SDL_GetWindowFlags(Sdl) & SDL_WINDOW_MAXIMIZED)
+                                         ? SIZE_MAXIMIZED
+                                         : SIZE_RESTORED);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED: Send(*this, WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (!InputBlocked())
+                Send(*this, WM_CLOSE, 0, 0);
+            break;
+        // Only the window manager's own maximise and restore arrive here (SDL reports none
+        // for ShowWindow's), as the system commands it carried out.
+        case SDL_WINDOWEVENT_MAXIMIZED: Send(*this, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
+        case SDL_WINDOWEVENT_RESTORED: Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0); break;
+        case SDL_WINDOWEVENT_MINIMIZED: Send(*this, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const WORD Key = VirtualKey(Event.key.keysym);
+        if (Key == 0)
+            break;
+        const bool Alt = (Event.key.keysym.mod & KMOD_ALT) != 0;
+        // Alt combinations and F10 are system keys, as on Win32.
+        const bool System = Alt || Key == VK_F10;
+        const bool Down = Event.type == SDL_KEYDOWN;
+        const UINT Msg = Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                              : (System ? WM_SYSKEYUP : WM_KEYUP);
+        LPARAM Data = 1 | (static_cast<LPARAM>(Event.key.keysym.scancode & 0xFF) << 16);
+        if (Alt)
+            Data |= LPARAM(1) << 29;
+        if (Event.key.repeat || !Down)
+            Data |= LPARAM(1) << 30;
+        if (!Down)
+            Data |= LPARAM(1) << 31;
+        Send(*this, Msg, Key, Data);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        Send(*this, WM_MOUSEMOVE, ButtonFlags(Event.motion.state) | ModifierFlags(),
+             PointParam(Event.motion.x, Event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const bool Down = Event.type == SDL_MOUSEBUTTONDOWN;
+        // Every second press of a quick series is the double click, as Win32 counts them.
+        const UINT Msg = ButtonMessage(Event.button.button, Down, Down && Event.button.clicks % 2 == 0);
+        if (Msg == 0)
+            break;
+        if (Down)
+            Buttons |= ButtonFlag(Event.button.button);
+        else
+            Buttons &= ~ButtonFlag(Event.button.button);
+        Send(*this, Msg, Buttons | ModifierFlags(), PointParam(Event.button.x, Event.button.y));
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        const float Flip = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        int ScreenX = 0, ScreenY = 0;
+        SDL_GetGlobalMouseState(&ScreenX, &ScreenY);
+        const WPARAM Flags = Buttons | ModifierFlags();
+        const auto Delta = [&](float Notches) {
+            return static_cast<WORD>(static_cast<short>(std::lround(Notches * Flip * WHEEL_DELTA)));
+        };
+        if (Event.wheel.preciseY != 0.0f)
+            Send(*this, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(Flags), Delta(Event.wheel.preciseY)),
+                 PointParam(ScreenX, ScreenY));
+        if (Event.wheel.preciseX != 0.0f)
+            Send(*this, WM_MOUSEHWHEEL,
+                 MAKEWPARAM(static_cast<WORD>(Flags), Delta(Event.wheel.preciseX)),
+                 PointParam(ScreenX, ScreenY));
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,139 @@
+// Device contexts, pixel formats and rendering contexts on SDL's GL layer (GLX on X11).
+//
+// On X11 the visual is fixed when a window is made, so ChoosePixelFormat builds a hidden
+// OpenGL twin of the form's window with the requested attributes (nothing fits when that
+// fails) and SetPixelFormat puts the twin in the place of the plain window. Nobody sees the
+// swap: the window is still hidden while the form sets itself up.
+#include "Backend.h"
+
+using namespace TavrixDetail;
+
+HDC GetDC(HWND Window) {
+    if (!Window)
+        return nullptr;
+    auto *Dc = new TavrixDeviceContext;
+    Dc->Window = Window;
+    return Dc;
+}
+
+int ReleaseDC(HWND, HDC Dc) {
+    if (!Dc)
+        return 0;
+    if (Dc->Candidate)
+        SDL_DestroyWindow(Dc->Candidate);
+    delete Dc;
+    return 1;
+}
+
+namespace {
+
+// The attributes that a request asks for; what it leaves at 0 is asked as 0.
+void ApplyRequest(const PIXELFORMATDESCRIPTOR &Request) {
+    const int Channel = Request.cColorBits >= 24 ? 8 : Request.cColorBits >= 15 ? 5 : 1;
+    const bool Explicit = Request.cRedBits || Request.cGreenBits || Request.cBlueBits;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, Explicit ? Request.cRedBits : Channel);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE,
+                        Explicit ? Request.cGreenBits : (Request.cColorBits == 16 ? 6 : Channel));
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, Explicit ? Request.cBlueBits : Channel);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, Request.cAlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, Request.cDepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, Request.cStencilBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, Request.cAccumRedBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, Request.cAccumGreenBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, Request.cAccumBlueBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, Request.cAccumAlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (Request.dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STEREO, (Request.dwFlags & PFD_STEREO) ? 1 : 0);
+}
+
+bool Supported(const PIXELFORMATDESCRIPTOR &Request) {
+    return (Request.dwFlags & PFD_DRAW_TO_WINDOW) && (Request.dwFlags & PFD_SUPPORT_OPENGL) &&
+           Request.iPixelType == PFD_TYPE_RGBA && Request.iLayerType == PFD_MAIN_PLANE;
+}
+
+} // namespace
+
+int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request) {
+    if (!Dc || !Request || !Supported(*Request) || Dc->Window->OpenGL)
+        return 0;
+    if (Dc->Candidate)
+        SDL_DestroyWindow(Dc->Candidate);
+    ApplyRequest(*Request);
+    Dc->Candidate = CreateOpenGLTwin(*Dc->Window);
+    return Dc->Candidate ? 1 : 0;
+}
+
+BOOL SetPixelFormat(HDC Dc, int Index, const PIXELFORMATDESCRIPTOR *) {
+    // A window takes one pixel format for its whole life.
+    if (!Dc || Index != 1 || !Dc->Candidate || Dc->Window->OpenGL)
+        return FALSE;
+    AdoptOpenGLTwin(*Dc->Window, Dc->Candidate);
+    Dc->Candidate = nullptr;
+    return TRUE;
+}
+
+HGLRC wglCreateContext(HDC Dc) {
+    if (!Dc || !Dc->Window->OpenGL)
+        return nullptr;
+    // SDL makes a new context current; a new WGL context is not, so the previous one returns.
+    SDL_Window *PreviousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext Previous = SDL_GL_GetCurrentContext();
+    SDL_GLContext Gl = SDL_GL_CreateContext(Dc->Window->Sdl);
+    if (!Gl)
+        return nullptr;
+    SDL_GL_MakeCurrent(PreviousWindow, Previous);
+    auto *Context = new TavrixRenderContext;
+    Context->Gl = Gl;
+    return Context;
+}
+
+BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
+    if (!Context)
+        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
+    if (MakeCurrentFails() || !Dc || !Dc->Window->OpenGL)
+        return FALSE;
+    if (SDL_GL_MakeCurrent(Dc->Window->Sdl, Context->Gl) != 0)
+        return FALSE;
+    if (!Context->SwapIntervalSet) {
+        // A frame never waits for the display; drivers that cannot say so are left alone.
+        SDL_GL_SetSwapInterval(0);
+        Context->SwapIntervalSet = true;
+    }
+    return TRUE;
+}
+
+BOOL wglDeleteContext(HGLRC Context) {
+    if (!Context)
+        return FALSE;
+    SDL_GL_DeleteContext(Context->Gl);
+    delete Context;
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC Dc) {
+    if (!Dc || !Dc->Window->OpenGL)
+        return FALSE;
+    SDL_GL_SwapWindow(Dc->Window->Sdl);
+    return TRUE;
+}
+
+void PostQuitMessage(int) { PostQuit(); }
+
+BOOL ShowWindow(HWND Window, int Command) {
+    if (!Window)
+        return FALSE;
+    const bool WasVisible = (SDL_GetWindowFlags(Window->Sdl) & SDL_WINDOW_SHOWN) != 0;
+    switch (Command) {
+    case SW_HIDE: SDL_HideWindow(Window->Sdl); break;
+    case SW_SHOWMAXIMIZED: SDL_MaximizeWindow(Window->Sdl); break;
+    case SW_RESTORE: SDL_RestoreWindow(Window->Sdl); break;
+    default: ShowFormWindow(*Window); break;
+    }
+    return WasVisible ? TRUE : FALSE;
+}
+
+int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT) {
+    RunMessageBox(Owner, Caption ? Caption : "", Text ? Text : "");
+    return IDOK;
+}

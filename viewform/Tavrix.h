@@ -1,0 +1,111 @@
+// TTavrix: a form whose client area is an OpenGL 1.1 drawing surface with a camera, mouse
+// navigation, free rotation after a flick, a fixed-function render state, window commands and
+// status texts in the caption.
+//
+// A concrete form derives from TTavrix, overrides DrawScene (and usually SetupLights) and
+// puts its own construction in AfterConstruction, after calling its base's version:
+//
+//     class TMyForm : public TTavrix {
+//     public:
+//         using TTavrix::TTavrix;
+//         void AfterConstruction() override {
+//             TTavrix::AfterConstruction();
+//             SetKolorTla(0x202020);
+//         }
+//         void DrawScene() override { /* OpenGL calls */ }
+//     };
+//
+// AfterConstruction runs once the whole object exists, so the overrides are in effect while
+// the base sets up its window, context and render state (they then see the concrete form's own
+// fields still at zero), and a form derived from a derived form works the same way.
+#pragma once
+
+#include "TavrixForms.h"
+
+class TTavrix : public TForm {
+public:
+    explicit TTavrix(TComponent *Owner);
+    ~TTavrix() override;
+
+    // Window, device context, pixel format, rendering context, first viewport and caption.
+    void AfterConstruction() override;
+
+    // Published properties: a read accessor named after the property and a Set… writer.
+    bool ObslugaMyszy() const { return FObslugaMyszy; }
+    void SetObslugaMyszy(bool Value) { FObslugaMyszy = Value; }
+    TColor KolorTla() const { return FKolorTla; }
+    void SetKolorTla(TColor Value);
+    float NatezenieSwiatlaOtoczenia() const { return FNatezenieSwiatlaOtoczenia; }
+    void SetNatezenieSwiatlaOtoczenia(float Value);
+    bool NieruchomyPokoj() const { return FNieruchomyPokoj; }
+    void SetNieruchomyPokoj(bool Value) { FNieruchomyPokoj = Value; }
+    TColor NieruchomyPokoj_Kolor() const { return FNieruchomyPokoj_Kolor; }
+    void SetNieruchomyPokoj_Kolor(TColor Value) { FNieruchomyPokoj_Kolor = Value; }
+    // The fog switch lives in OpenGL only.
+    bool Mgla() { return GetMgla(); }
+    bool GetMgla();
+    void SetMgla(bool Value);
+    bool Teksturowanie() const { return FTeksturowanie; }
+    void SetTeksturowanie(bool Value) { FTeksturowanie = Value; }
+    bool SwobodneObroty() const { return FSwobodneObroty; }
+    void SetSwobodneObroty(bool Value) { FSwobodneObroty = Value; }
+    float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
+    void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
+
+    // Draws one complete frame and swaps it onto the screen at once.
+    virtual void RenderFrame();
+    // The scene, drawn inside every frame under the camera, shift and rotations.
+    virtual void DrawScene() = 0;
+    virtual void ShowAbout();
+    // Lighting, colour tracking, ambient level, blending and fog; runs SetupLights.
+    virtual void SetupRenderState();
+    // The scene's light sources; none in the base form.
+    virtual void SetupLights();
+
+    bool SetupPixelFormat(HDC Dc);
+    // Viewport and projection from the client size, then the render state.
+    void SetupViewport();
+    void DrawRoom(float HalfSize, float Depth);
+    void DrawAxes(float Length);
+    void ShowCameraInfo();
+    // Speeds about the vertical and the horizontal axis, then the damping (negative: kept).
+    void StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping);
+    void FreeRotationTick(TObject *Sender);
+
+protected:
+    void WndProc(TMessage &Message) override;
+
+    HDC FDeviceContext = nullptr;
+    HGLRC FRenderContext = nullptr;
+    TColor FKolorTla = 0;
+    bool FObslugaMyszy = false;
+    int FMouseStartX = 0;
+    int FMouseStartY = 0;
+    float FPhi = 0;
+    float FTheta = 0;
+    float FDistance = 0;
+    float FDeltaPhi = 0;
+    float FDeltaTheta = 0;
+    float FShiftX = 0;
+    float FShiftY = 0;
+    float FDeltaX = 0;
+    float FDeltaY = 0;
+    int FLastMouseX = 0;
+    int FLastMouseY = 0;
+    float FSpeedPhi = 0;
+    float FSpeedTheta = 0;
+    bool FSwobodneObroty = false;
+    TTimer *FRotationTimer = nullptr;
+    float FSwobodneObrotyWygaszanie = 0;
+    float FNatezenieSwiatlaOtoczenia = 0;
+    bool FMaximized = false;
+    bool FNieruchomyPokoj = false;
+    TColor FNieruchomyPokoj_Kolor = 0;
+    bool FTeksturowanie = false;
+    bool FShowInfo = false;
+    bool FShowAxes = false;
+
+private:
+    void ApplyStoredProperties();
+    void MouseMessage(const TMessage &Message);
+};
