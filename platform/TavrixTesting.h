@@ -26,6 +26,10 @@ void SetBoxAnswerer(TBoxAnswerer Answerer);
 // Makes wglMakeCurrent with a context fail, as a driver could; releasing still works.
 void FailMakeCurrent(bool Fail);
 
+// Runs just before every buffer swap, while the frame is still in the back buffer (the only
+// buffer that reads back reliably on software GL under Xvfb). Null removes it.
+void SetBeforeSwap(std::function<void()> Hook);
+
 // Reports this client size for the form instead of its window's (X11 windows cannot be empty).
 void OverrideClientSize(TCustomForm &Form, int Width, int Height);
 void ClearClientSizeOverride(TCustomForm &Form);

@@ -23,6 +23,7 @@ std::vector<TTimerEntry> GTimers;
 bool GQuit = false;
 int GModalDepth = 0;
 bool GFailMakeCurrent = false;
+std::function<void()> GBeforeSwap;
 TavrixTesting::TBoxAnswerer GAnswerer;
 
 void ScheduleTimer(TTimer *Timer, bool Run) {
@@ -68,6 +69,7 @@ void PostQuit() { GQuit = true; }
 bool QuitPosted() { return GQuit; }
 void ClearQuit() { GQuit = false; }
 bool MakeCurrentFails() { return GFailMakeCurrent; }
+const std::function<void()> &BeforeSwap() { return GBeforeSwap; }
 
 void RunLoopTurn(Clock::time_point WaitUntil) {
     FireDueTimers();
@@ -189,6 +191,8 @@ namespace TavrixTesting {
 void SetBoxAnswerer(TBoxAnswerer Answerer) { GAnswerer = std::move(Answerer); }
 
 void FailMakeCurrent(bool Fail) { GFailMakeCurrent = Fail; }
+
+void SetBeforeSwap(std::function<void()> Hook) { GBeforeSwap = std::move(Hook); }
 
 void UseVideoDriver(const char *Name) { TavrixDetail::UseVideoDriver(Name); }
 

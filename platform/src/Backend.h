@@ -91,5 +91,6 @@ void StopMessageBoxes();
 
 // Test hooks (Application.cpp / Win32.cpp).
 bool MakeCurrentFails();
+const std::function<void()> &BeforeSwap();
 
 } // namespace TavrixDetail

@@ -114,6 +114,8 @@ BOOL wglDeleteContext(HGLRC Context) {
 BOOL SwapBuffers(HDC Dc) {
     if (!Dc || !Dc->Window->OpenGL)
         return FALSE;
+    if (const auto &Hook = BeforeSwap())
+        Hook();
     SDL_GL_SwapWindow(Dc->Window->Sdl);
     return TRUE;
 }
