@@ -1,0 +1,51 @@
+// Runs on an X server without GLX: no pixel format and no context can be had.
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+using TestSupport::Boxes;
+using TestSupport::MakeForm;
+
+namespace {
+
+class TPlainForm : public TTavrix {
+public:
+    using TTavrix::TTavrix;
+    void DrawScene() override { ++Scenes; }
+    int Scenes = 0;
+};
+
+const std::vector<std::string> SetUpNotices = {"Nie udało się ustalić formatu pikseli",
+                                               "Nie udało się pobrać uchwytu kontekstu grafiki"};
+
+TEST(WithoutGLX, TheFormReportsBothFailuresInOrderAndStillWorks) {
+    Boxes().Clear();
+    auto Form = MakeForm<TPlainForm>();
+    // Releasing with a null context succeeds, so there is no third notice.
+    EXPECT_EQ(Boxes().Texts, SetUpNotices);
+    EXPECT_EQ(Form->Caption(), "Tavrix, OpenGL ");
+    Form->Show();
+    const int Scenes = Form->Scenes;
+    Form->Perform(WM_PAINT, 0, 0);
+    Form->Perform(WM_SIZE, SIZE_RESTORED, 0);
+    Form->SetMgla(true);
+    EXPECT_FALSE(Form->GetMgla());
+    EXPECT_EQ(Form->Scenes, Scenes + 3);
+    // The timer still drives frames through the real loop.
+    Form->StartFreeRotation(10, 0, 0);
+    EXPECT_TRUE(TavrixTesting::RunUntil([&] { return Form->Scenes >= Scenes + 6; },
+                                        std::chrono::seconds(5)));
+}
+
+TEST(WithoutGLX, TheDemoStillConstructsAndSpins) {
+    Boxes().Clear();
+    auto Form = MakeForm<TForm1>();
+    ASSERT_GE(Boxes().Texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(Boxes().Texts.begin(), Boxes().Texts.begin() + 2),
+              SetUpNotices);
+    EXPECT_EQ(Form->Caption(), "Tavrix, OpenGL ");
+}
+
+} // namespace
