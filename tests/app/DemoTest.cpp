@@ -1,0 +1,155 @@
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <vector>
+
+using TestSupport::Boxes;
+using TestSupport::Frames;
+using TestSupport::MakeForm;
+
+namespace {
+
+// The demo form as a test sees it: what its scene saw, and its state.
+class TDemoProbe : public TForm1 {
+public:
+    using TForm1::TForm1;
+    void DrawScene() override {
+        TexturedWhenDrawn.push_back(FTexturedSphere);
+        TForm1::DrawScene();
+    }
+    std::vector<bool> TexturedWhenDrawn;
+    using TForm1::FPhi;
+    using TForm1::FRotationTimer;
+    using TForm1::FSpeedPhi;
+    using TForm1::FSpeedTheta;
+    using TForm1::FTexturedSphere;
+};
+
+std::array<GLfloat, 4> Light(GLenum LightName, GLenum Parameter) {
+    std::array<GLfloat, 4> Value{};
+    glGetLightfv(LightName, Parameter, Value.data());
+    return Value;
+}
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Boxes().Clear();
+        Frames().Reset();
+        Form = MakeForm<TDemoProbe>();
+    }
+    TestSupport::TFormPtr<TDemoProbe> Form;
+};
+
+TEST_F(Demo, OpensWithTheResourceWindowAndTheVersionCaption) {
+    EXPECT_EQ(Form->Left(), 193);
+    EXPECT_EQ(Form->Top(), 169);
+    EXPECT_EQ(Form->Width(), 870);
+    EXPECT_EQ(Form->Height(), 500);
+    EXPECT_TRUE(Form->KeyPreview);
+    EXPECT_TRUE(static_cast<bool>(Form->OnKeyDown));
+    const char *Version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    ASSERT_NE(Version, nullptr);
+    EXPECT_EQ(Form->Caption(), std::string("Tavrix, OpenGL ") + Version);
+}
+
+TEST_F(Demo, ConstructionSetsItsPropertiesAndStartsTheSpin) {
+    // The three setters of the construction each drew one frame.
+    EXPECT_EQ(Frames().Count, 3);
+    EXPECT_EQ(Form->KolorTla(), 0u);
+    EXPECT_FALSE(Form->GetMgla());
+    EXPECT_FLOAT_EQ(Form->NatezenieSwiatlaOtoczenia(), 0.5f);
+    EXPECT_TRUE(Form->ObslugaMyszy());
+    EXPECT_TRUE(Form->SwobodneObroty());
+    EXPECT_EQ(Form->SwobodneObrotyWygaszanie(), 0.0f);
+    EXPECT_FALSE(Form->NieruchomyPokoj());
+    EXPECT_EQ(Form->NieruchomyPokoj_Kolor(), 0xFF0000u);
+    EXPECT_TRUE(Form->FRotationTimer->Enabled());
+    EXPECT_EQ(Form->FSpeedPhi, 10.0f);
+    EXPECT_EQ(Form->FSpeedTheta, 0.0f);
+    EXPECT_TRUE(Form->FTexturedSphere);
+}
+
+TEST_F(Demo, ItsOverridesRanInsideTheBaseSetUpWhileItsFieldWasStillFalse) {
+    // The frame of the window's creation, then those of the three setters: all before the
+    // textured-sphere switch is set.
+    ASSERT_EQ(Form->TexturedWhenDrawn.size(), 4u);
+    for (const bool Textured : Form->TexturedWhenDrawn)
+        EXPECT_FALSE(Textured);
+    Form->RenderFrame();
+    EXPECT_TRUE(Form->TexturedWhenDrawn.back());
+}
+
+TEST_F(Demo, LightFourStandsWhereTheLastFrameBeforeItsSetUpPutIt) {
+    // Set up again by the ambient setter under the matrix of the fog setter's frame:
+    // camera at 10 on z and the sphere's quarter turn about x.
+    const auto Position = Light(GL_LIGHT4, GL_POSITION);
+    EXPECT_NEAR(Position[0], 0.0f, 1e-4);
+    EXPECT_NEAR(Position[1], -10.0f, 1e-4);
+    EXPECT_NEAR(Position[2], -20.0f, 1e-4);
+    EXPECT_FLOAT_EQ(Position[3], 1.0f);
+    EXPECT_EQ(Light(GL_LIGHT4, GL_DIFFUSE), (std::array<GLfloat, 4>{0.3f, 0.3f, 0.3f, 1.0f}));
+    EXPECT_EQ(Light(GL_LIGHT4, GL_SPECULAR), (std::array<GLfloat, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(Light(GL_LIGHT4, GL_SPOT_CUTOFF)[0], 60.0f);
+    EXPECT_EQ(Light(GL_LIGHT1, GL_DIFFUSE), (std::array<GLfloat, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT4));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    GLint Depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &Depth);
+    EXPECT_EQ(Depth, 1);
+}
+
+TEST_F(Demo, AResizeOrAnAmbientChangeSetsLightFourUnderTheTurnedScene) {
+    Form->FPhi = 90.0f;
+    Form->RenderFrame();
+    struct TCase {
+        const char *Name;
+        void (*Trigger)(TDemoProbe &);
+    };
+    const TCase Cases[] = {
+        {"resize", [](TDemoProbe &F) { F.Perform(WM_SIZE, SIZE_RESTORED, 0); }},
+        {"ambient", [](TDemoProbe &F) { F.SetNatezenieSwiatlaOtoczenia(0.6f); }},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Case.Trigger(*Form);
+        // (0, -10, 10) turned a quarter about x, then about y, then seen from z = 10.
+        const auto Position = Light(GL_LIGHT4, GL_POSITION);
+        EXPECT_NEAR(Position[0], -10.0f, 1e-4);
+        EXPECT_NEAR(Position[1], -10.0f, 1e-4);
+        EXPECT_NEAR(Position[2], -10.0f, 1e-4);
+    }
+}
+
+TEST_F(Demo, DrawsALitSphereInTheMiddleOfABlackBackground) {
+    Frames().Capture = true;
+    Form->RenderFrame();
+    Frames().Capture = false;
+    const int W = Frames().Width, H = Frames().Height;
+    EXPECT_EQ(Frames().PixelAt(2, 2), 0u);
+    const std::uint32_t Centre = Frames().PixelAt(W / 2, H / 2);
+    EXPECT_GT(Centre & 0xFF, 60u);
+    EXPECT_GT((Centre >> 16) & 0xFF, 60u);
+}
+
+TEST_F(Demo, SpinsOneDegreePerTickWithoutSlowingDown) {
+    for (int Tick = 0; Tick < 400; ++Tick)
+        Form->FreeRotationTick(nullptr);
+    EXPECT_FLOAT_EQ(Form->FPhi, 400.0f);
+    EXPECT_EQ(Form->FSpeedPhi, 10.0f);
+    EXPECT_TRUE(Form->FRotationTimer->Enabled());
+}
+
+TEST_F(Demo, TheSpinRunsInTheRealLoop) {
+    const float Start = Form->FPhi;
+    EXPECT_TRUE(TavrixTesting::RunUntil([&] { return Form->FPhi >= Start + 5; },
+                                        std::chrono::seconds(5)));
+}
+
+} // namespace
