@@ -192,7 +192,8 @@ void StartVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Without DISPLAY SDL would quietly pick its offscreen driver and run invisibly.
     const char *Driver = GRequestedDriver.empty() ? "x11" : GRequestedDriver.c_str();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || SDL_VideoInit(Driver) != 0) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, Driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string Why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Exception("No display is reachable (video driver " + std::string(Driver) +
