@@ -186,6 +186,8 @@ HGLRC wglCreateContext(HDC Dc);
 // Makes the context current on this thread; a null context releases the current one.
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context);
 BOOL wglDeleteContext(HGLRC Context);
+// The context current on this thread, or null.
+HGLRC wglGetCurrentContext();
 BOOL SwapBuffers(HDC Dc);
 
 // Ends the message loop the next time it reads its queue.

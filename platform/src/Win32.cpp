@@ -88,13 +88,20 @@ HGLRC wglCreateContext(HDC Dc) {
     return Context;
 }
 
+namespace {
+HGLRC GCurrent = nullptr;
+} // namespace
+
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
-    if (!Context)
+    if (!Context) {
+        GCurrent = nullptr;
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
+    }
     if (MakeCurrentFails() || !Dc || !Dc->Window->OpenGL)
         return FALSE;
     if (SDL_GL_MakeCurrent(Dc->Window->Sdl, Context->Gl) != 0)
         return FALSE;
+    GCurrent = Context;
     if (!Context->SwapIntervalSet) {
         // A frame never waits for the display; drivers that cannot say so are left alone.
         SDL_GL_SetSwapInterval(0);
@@ -107,9 +114,13 @@ BOOL wglDeleteContext(HGLRC Context) {
     if (!Context)
         return FALSE;
     SDL_GL_DeleteContext(Context->Gl);
+    if (GCurrent == Context)
+        GCurrent = nullptr;
     delete Context;
     return TRUE;
 }
+
+HGLRC wglGetCurrentContext() { return GCurrent; }
 
 BOOL SwapBuffers(HDC Dc) {
     if (!Dc || !Dc->Window->OpenGL)
