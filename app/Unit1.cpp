@@ -39,7 +39,9 @@ void TForm1::AfterConstruction() {
     FTexturedSphere = true;
 }
 
-void TForm1::DrawScene() { DrawSphere(1.0f); }
+void TForm1::DrawScene() {
+    DrawSphere(1.0f);
+}
 
 void TForm1::DrawSphere(float Radius) {
     glColor4ub(255, 255, 255, 255);

@@ -83,8 +83,7 @@ using TKeyEvent = std::function<void(TObject *Sender, WORD &Key, TShiftState Shi
 using TKeyMethod = void (TCustomForm::*)(TObject *Sender, WORD &Key, TShiftState Shift);
 
 // Binds a key-down handler of a derived form in its form resource.
-template <class Form>
-TKeyMethod KeyHandler(void (Form::*Method)(TObject *, WORD &, TShiftState)) {
+template <class Form> TKeyMethod KeyHandler(void (Form::*Method)(TObject *, WORD &, TShiftState)) {
     return static_cast<TKeyMethod>(Method);
 }
 

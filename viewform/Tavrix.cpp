@@ -35,9 +35,13 @@ float WrapOnce(float Angle) {
 
 // The 16-bit words of lParam; a move left of or above the window comes as a two's-complement
 // word, which the screen size tells apart from a real position.
-int MoveCoordinate(WORD Word, int ScreenSize) { return Word > ScreenSize ? Word - 65536 : Word; }
+int MoveCoordinate(WORD Word, int ScreenSize) {
+    return Word > ScreenSize ? Word - 65536 : Word;
+}
 
-double Sign(float Value) { return Value > 0 ? 1.0 : Value < 0 ? -1.0 : 0.0; }
+double Sign(float Value) {
+    return Value > 0 ? 1.0 : Value < 0 ? -1.0 : 0.0;
+}
 
 } // namespace
 
@@ -283,7 +287,9 @@ void TTavrix::SetNatezenieSwiatlaOtoczenia(float Value) {
     RenderFrame();
 }
 
-bool TTavrix::GetMgla() { return glIsEnabled(GL_FOG) != GL_FALSE; }
+bool TTavrix::GetMgla() {
+    return glIsEnabled(GL_FOG) != GL_FALSE;
+}
 
 void TTavrix::SetMgla(bool Value) {
     if (Value)

@@ -64,12 +64,24 @@ void FireDueTimers() {
 
 } // namespace
 
-bool InputBlocked() { return GModalDepth > 0; }
-void PostQuit() { GQuit = true; }
-bool QuitPosted() { return GQuit; }
-void ClearQuit() { GQuit = false; }
-bool MakeCurrentFails() { return GFailMakeCurrent; }
-const std::function<void()> &BeforeSwap() { return GBeforeSwap; }
+bool InputBlocked() {
+    return GModalDepth > 0;
+}
+void PostQuit() {
+    GQuit = true;
+}
+bool QuitPosted() {
+    return GQuit;
+}
+void ClearQuit() {
+    GQuit = false;
+}
+bool MakeCurrentFails() {
+    return GFailMakeCurrent;
+}
+const std::function<void()> &BeforeSwap() {
+    return GBeforeSwap;
+}
 
 void RunLoopTurn(Clock::time_point WaitUntil) {
     FireDueTimers();
@@ -87,12 +99,20 @@ void RunLoopTurn(Clock::time_point WaitUntil) {
     PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
 }
 
-void EnterModal() { ++GModalDepth; }
-void LeaveModal() { --GModalDepth; }
-const TavrixTesting::TBoxAnswerer &BoxAnswerer() { return GAnswerer; }
+void EnterModal() {
+    ++GModalDepth;
+}
+void LeaveModal() {
+    --GModalDepth;
+}
+const TavrixTesting::TBoxAnswerer &BoxAnswerer() {
+    return GAnswerer;
+}
 
 // The program's name, the title of its message boxes.
-AnsiString ProgramTitle() { return program_invocation_short_name; }
+AnsiString ProgramTitle() {
+    return program_invocation_short_name;
+}
 
 } // namespace TavrixDetail
 
@@ -102,7 +122,9 @@ using namespace TavrixDetail;
 
 TTimer::TTimer(TComponent *Owner) : TComponent(Owner) {}
 
-TTimer::~TTimer() { ScheduleTimer(this, false); }
+TTimer::~TTimer() {
+    ScheduleTimer(this, false);
+}
 
 void TTimer::SetEnabled(bool Value) {
     if (Value == FEnabled)
@@ -125,7 +147,9 @@ void TTimer::SetOnTimer(TNotifyEvent Handler) {
 
 // A timer runs while it is enabled, has an interval and a handler; a change restarts its
 // interval, as a window timer that is set again.
-void TTimer::Update() { ScheduleTimer(this, FEnabled && FInterval > 0 && FOnTimer); }
+void TTimer::Update() {
+    ScheduleTimer(this, FEnabled && FInterval > 0 && FOnTimer);
+}
 
 // --- TApplication -------------------------------------------------------------------------
 
@@ -166,9 +190,13 @@ void TApplication::ProcessMessages() {
         RunLoopTurn(Clock::now());
 }
 
-void TApplication::Terminate() { PostQuit(); }
+void TApplication::Terminate() {
+    PostQuit();
+}
 
-bool TApplication::Terminated() const { return GQuit; }
+bool TApplication::Terminated() const {
+    return GQuit;
+}
 
 void TApplication::ShowException(Exception *E) {
     const AnsiString Text = E ? E->Message() : AnsiString();
@@ -179,22 +207,36 @@ void TApplication::ShowException(Exception *E) {
     RunMessageBox(nullptr, ProgramTitle(), Text);
 }
 
-int TScreen::Width() const { return ScreenWidth(); }
-int TScreen::Height() const { return ScreenHeight(); }
+int TScreen::Width() const {
+    return ScreenWidth();
+}
+int TScreen::Height() const {
+    return ScreenHeight();
+}
 
-void ShowMessage(const AnsiString &Msg) { RunMessageBox(nullptr, ProgramTitle(), Msg); }
+void ShowMessage(const AnsiString &Msg) {
+    RunMessageBox(nullptr, ProgramTitle(), Msg);
+}
 
 // --- Test hooks ---------------------------------------------------------------------------
 
 namespace TavrixTesting {
 
-void SetBoxAnswerer(TBoxAnswerer Answerer) { GAnswerer = std::move(Answerer); }
+void SetBoxAnswerer(TBoxAnswerer Answerer) {
+    GAnswerer = std::move(Answerer);
+}
 
-void FailMakeCurrent(bool Fail) { GFailMakeCurrent = Fail; }
+void FailMakeCurrent(bool Fail) {
+    GFailMakeCurrent = Fail;
+}
 
-void SetBeforeSwap(std::function<void()> Hook) { GBeforeSwap = std::move(Hook); }
+void SetBeforeSwap(std::function<void()> Hook) {
+    GBeforeSwap = std::move(Hook);
+}
 
-void UseVideoDriver(const char *Name) { TavrixDetail::UseVideoDriver(Name); }
+void UseVideoDriver(const char *Name) {
+    TavrixDetail::UseVideoDriver(Name);
+}
 
 bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeout) {
     const auto Deadline = Clock::now() + Timeout;
@@ -207,6 +249,8 @@ bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeo
     return true;
 }
 
-void ClearQuitMessage() { ClearQuit(); }
+void ClearQuitMessage() {
+    ClearQuit();
+}
 
 } // namespace TavrixTesting

@@ -46,7 +46,9 @@ void BeginFormConstruction(const TFormResource &Resource) {
     GResourceInConstruction = &Resource;
 }
 
-void EndFormConstruction() { GResourceInConstruction = nullptr; }
+void EndFormConstruction() {
+    GResourceInConstruction = nullptr;
+}
 } // namespace TavrixDetail
 
 // --- TCustomForm --------------------------------------------------------------------------
@@ -62,9 +64,9 @@ const TFormResource &TCustomForm::FormResource() {
 }
 
 TCustomForm::TCustomForm(TComponent *Owner)
-    : TComponent(Owner), FResource(TavrixDetail::GResourceInConstruction
-                                       ? TavrixDetail::GResourceInConstruction
-                                       : &FormResource()) {
+    : TComponent(Owner),
+      FResource(TavrixDetail::GResourceInConstruction ? TavrixDetail::GResourceInConstruction
+                                                      : &FormResource()) {
     // The resource belongs to the outermost form being made; forms that its constructors
     // create get their own through NewForm.
     TavrixDetail::EndFormConstruction();
@@ -80,7 +82,9 @@ TCustomForm::TCustomForm(TComponent *Owner)
         };
 }
 
-TCustomForm::~TCustomForm() { TavrixDetail::DestroyFormWindow(FHandle); }
+TCustomForm::~TCustomForm() {
+    TavrixDetail::DestroyFormWindow(FHandle);
+}
 
 void TCustomForm::AfterConstruction() {
     if (FConstructed)

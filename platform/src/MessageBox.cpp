@@ -63,8 +63,7 @@ std::vector<std::string> Lines(const AnsiString &Text) {
 
 class TBoxWindow final : public TEventTarget {
 public:
-    TBoxWindow(HWND Owner, const AnsiString &Title, const AnsiString &Text)
-        : FLines(Lines(Text)) {
+    TBoxWindow(HWND Owner, const AnsiString &Title, const AnsiString &Text) : FLines(Lines(Text)) {
         TTF_Font *F = Font();
         const int LineHeight = F ? TTF_FontLineSkip(F) : FontSize + 4;
         int TextWidth = 0;
@@ -74,7 +73,8 @@ public:
                 TextWidth = std::max(TextWidth, W);
         }
         const int Width = std::max(TextWidth, ButtonWidth) + 2 * Padding + 40;
-        const int Height = static_cast<int>(FLines.size()) * LineHeight + 3 * Padding + ButtonHeight;
+        const int Height =
+            static_cast<int>(FLines.size()) * LineHeight + 3 * Padding + ButtonHeight;
         FButton = {(Width - ButtonWidth) / 2, Height - Padding - ButtonHeight, ButtonWidth,
                    ButtonHeight};
         FLineHeight = LineHeight;
@@ -119,8 +119,8 @@ public:
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            FPressedOnButton = Event.button.button == SDL_BUTTON_LEFT &&
-                               OnButton(Event.button.x, Event.button.y);
+            FPressedOnButton =
+                Event.button.button == SDL_BUTTON_LEFT && OnButton(Event.button.x, Event.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
             // A click is a press and a release on the button, as with any push button.

@@ -174,9 +174,13 @@ void FitFrame(TavrixWindow &Window) {
 
 } // namespace
 
-bool VideoReady() { return GVideoReady; }
+bool VideoReady() {
+    return GVideoReady;
+}
 
-void UseVideoDriver(const char *Name) { GRequestedDriver = Name ? Name : ""; }
+void UseVideoDriver(const char *Name) {
+    GRequestedDriver = Name ? Name : "";
+}
 
 void StartVideo() {
     if (GVideoReady)
@@ -213,8 +217,9 @@ void StopVideo() {
 TavrixWindow *CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
                                const AnsiString &Caption) {
     StartVideo();
-    SDL_Window *Sdl = SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width),
-                                       SDL_max(1, Height), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Window *Sdl =
+        SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width), SDL_max(1, Height),
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!Sdl)
         throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
     auto *Window = new TavrixWindow;
@@ -271,7 +276,9 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
     GTargets[SDL_GetWindowID(Window)] = Target;
 }
 
-void UnregisterTarget(SDL_Window *Window) { GTargets.erase(SDL_GetWindowID(Window)); }
+void UnregisterTarget(SDL_Window *Window) {
+    GTargets.erase(SDL_GetWindowID(Window));
+}
 
 TShiftState HeldModifiers() {
     const SDL_Keymod Mods = SDL_GetModState();
@@ -324,8 +331,7 @@ void Dispatch(const SDL_Event &Event) {
 
 void PumpEvents(Clock::duration Timeout) {
     SDL_Event Event;
-    const auto Milliseconds =
-        std::chrono::ceil<std::chrono::milliseconds>(Timeout).count();
+    const auto Milliseconds = std::chrono::ceil<std::chrono::milliseconds>(Timeout).count();
     int Got = Milliseconds > 0 ? SDL_WaitEventTimeout(&Event, static_cast<int>(Milliseconds))
                                : SDL_PollEvent(&Event);
     while (Got) {
@@ -374,8 +380,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         // Alt combinations and F10 are system keys, as on Win32.
         const bool System = Alt || Key == VK_F10;
         const bool Down = Event.type == SDL_KEYDOWN;
-        const UINT Msg = Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                              : (System ? WM_SYSKEYUP : WM_KEYUP);
+        const UINT Msg =
+            Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN) : (System ? WM_SYSKEYUP : WM_KEYUP);
         LPARAM Data = 1 | (static_cast<LPARAM>(Event.key.keysym.scancode & 0xFF) << 16);
         if (Alt)
             Data |= LPARAM(1) << 29;
@@ -394,7 +400,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
     case SDL_MOUSEBUTTONUP: {
         const bool Down = Event.type == SDL_MOUSEBUTTONDOWN;
         // Every second press of a quick series is the double click, as Win32 counts them.
-        const UINT Msg = ButtonMessage(Event.button.button, Down, Down && Event.button.clicks % 2 == 0);
+        const UINT Msg =
+            ButtonMessage(Event.button.button, Down, Down && Event.button.clicks % 2 == 0);
         if (Msg == 0)
             break;
         if (Down)
@@ -413,7 +420,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             return static_cast<WORD>(static_cast<short>(std::lround(Notches * Flip * WHEEL_DELTA)));
         };
         if (Event.wheel.preciseY != 0.0f)
-            Send(*this, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(Flags), Delta(Event.wheel.preciseY)),
+            Send(*this, WM_MOUSEWHEEL,
+                 MAKEWPARAM(static_cast<WORD>(Flags), Delta(Event.wheel.preciseY)),
                  PointParam(ScreenX, ScreenY));
         if (Event.wheel.preciseX != 0.0f)
             Send(*this, WM_MOUSEHWHEEL,

@@ -47,7 +47,9 @@ AnsiString GeneralFormat(double Value, const AnsiString &Separator) {
 
 } // namespace
 
-AnsiString FloatToStr(double Value) { return GeneralFormat(Value, FormatSettings.DecimalSeparator); }
+AnsiString FloatToStr(double Value) {
+    return GeneralFormat(Value, FormatSettings.DecimalSeparator);
+}
 
 AnsiString FloatToStr(double Value, const TFormatSettings &Settings) {
     return GeneralFormat(Value, Settings.DecimalSeparator);

@@ -120,7 +120,9 @@ BOOL wglDeleteContext(HGLRC Context) {
     return TRUE;
 }
 
-HGLRC wglGetCurrentContext() { return GCurrent; }
+HGLRC wglGetCurrentContext() {
+    return GCurrent;
+}
 
 BOOL SwapBuffers(HDC Dc) {
     if (!Dc || !Dc->Window->OpenGL)
@@ -131,7 +133,9 @@ BOOL SwapBuffers(HDC Dc) {
     return TRUE;
 }
 
-void PostQuitMessage(int) { PostQuit(); }
+void PostQuitMessage(int) {
+    PostQuit();
+}
 
 BOOL ShowWindow(HWND Window, int Command) {
     if (!Window)

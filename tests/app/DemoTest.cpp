@@ -148,8 +148,8 @@ TEST_F(Demo, SpinsOneDegreePerTickWithoutSlowingDown) {
 
 TEST_F(Demo, TheSpinRunsInTheRealLoop) {
     const float Start = Form->FPhi;
-    EXPECT_TRUE(TavrixTesting::RunUntil([&] { return Form->FPhi >= Start + 5; },
-                                        std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        TavrixTesting::RunUntil([&] { return Form->FPhi >= Start + 5; }, std::chrono::seconds(5)));
 }
 
 } // namespace

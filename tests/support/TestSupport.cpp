@@ -24,7 +24,9 @@ std::uint32_t TFrames::PixelAt(int X, int Y) const {
     return Rgba[At] | (Rgba[At + 1] << 8) | (Rgba[At + 2] << 16);
 }
 
-int Shell(const std::string &Command) { return std::system(Command.c_str()); }
+int Shell(const std::string &Command) {
+    return std::system(Command.c_str());
+}
 
 namespace {
 

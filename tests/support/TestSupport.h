@@ -26,7 +26,10 @@ struct TFrames {
     int Width = 0, Height = 0;
     std::vector<std::uint8_t> Rgba;
     bool Capture = false; // read pixels back (slower) or only count
-    void Reset() { Count = 0; Rgba.clear(); }
+    void Reset() {
+        Count = 0;
+        Rgba.clear();
+    }
     // The colour at (x, y) in client coordinates, y downwards, of the newest captured frame.
     std::uint32_t PixelAt(int X, int Y) const; // 0x00BBGGRR like TColor
 };
@@ -41,7 +44,9 @@ template <class T> struct TFormDeleter {
     }
 };
 template <class T> using TFormPtr = std::unique_ptr<T, TFormDeleter<T>>;
-template <class T> TFormPtr<T> MakeForm() { return TFormPtr<T>(NewForm<T>(nullptr)); }
+template <class T> TFormPtr<T> MakeForm() {
+    return TFormPtr<T>(NewForm<T>(nullptr));
+}
 
 // Runs a command of the shell (xdotool and the like) and returns its exit code.
 int Shell(const std::string &Command);

@@ -110,8 +110,12 @@ struct TAmbientCase {
 TEST_F(Frame, TheAmbientLevelIsClampedAndShownAsATruncatedPercentage) {
     Form->FShowInfo = true;
     const TAmbientCase Cases[] = {
-        {-0.5f, 0.0f, "0"},   {1.7f, 1.0f, "100"}, {std::numeric_limits<float>::quiet_NaN(), 0, "0"},
-        {1.0f, 1.0f, "100"},  {0.0f, 0.0f, "0"},   {0.3f, 0.3f, "30"},
+        {-0.5f, 0.0f, "0"},
+        {1.7f, 1.0f, "100"},
+        {std::numeric_limits<float>::quiet_NaN(), 0, "0"},
+        {1.0f, 1.0f, "100"},
+        {0.0f, 0.0f, "0"},
+        {0.3f, 0.3f, "30"},
         {0.51f, 0.51f, "50"}, // the float nearest 0.51 lies just below it
     };
     for (const auto &Case : Cases) {
@@ -296,7 +300,7 @@ std::vector<TLine> FeedbackLines(TProbeForm &Form) {
 TEST_F(Frame, AxesComeInTwoSetsFixedWhiteAndTurningLightBlue) {
     Form->FShowAxes = true;
     Form->TurnInScene = true; // the blue set follows what the scene leaves on the matrix
-    glDisable(GL_LIGHTING); // exact colours in the feedback
+    glDisable(GL_LIGHTING);   // exact colours in the feedback
     const auto First = FeedbackLines(*Form);
     Form->FPhi = 60.0f;
     const auto Turned = FeedbackLines(*Form);

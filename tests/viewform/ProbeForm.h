@@ -51,13 +51,13 @@ public:
     bool TurnInScene = false;
     GLfloat SceneMatrix[16] = {};
 
+    using TTavrix::FDeviceContext;
     using TTavrix::FDistance;
     using TTavrix::FPhi;
+    using TTavrix::FRenderContext;
     using TTavrix::FRotationTimer;
     using TTavrix::FShiftX;
     using TTavrix::FShowAxes;
     using TTavrix::FShowInfo;
     using TTavrix::FTheta;
-    using TTavrix::FDeviceContext;
-    using TTavrix::FRenderContext;
 };
