@@ -103,7 +103,8 @@ void WriteJpeg(const std::filesystem::path &Path, int Width, int Height, int Qua
 void WriteBmp(const std::filesystem::path &Path, const TBmpLayout &Layout,
               const std::function<TBgra(int X, int Y)> &Pixel) {
     const int BytesPerPixel = Layout.BitsPerPixel / 8;
-    const std::size_t Stride = (static_cast<std::size_t>(Layout.Width) * BytesPerPixel + 3) & ~std::size_t{3};
+    const std::size_t Stride =
+        (static_cast<std::size_t>(Layout.Width) * BytesPerPixel + 3) & ~std::size_t{3};
     const bool V4 = Layout.BitsPerPixel == 32 && Layout.AlphaMask;
     std::ofstream Stream = CreateFile(Path);
     PutHeaders(Stream,

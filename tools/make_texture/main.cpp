@@ -26,12 +26,18 @@ TRgb FromHsv(double HueDegrees, double Saturation, double Value) {
     const double P = Value * (1 - Saturation), Q = Value * (1 - Saturation * Fraction),
                  T = Value * (1 - Saturation * (1 - Fraction));
     switch (static_cast<int>(Sector) % 6) {
-    case 0: return {Value, T, P};
-    case 1: return {Q, Value, P};
-    case 2: return {P, Value, T};
-    case 3: return {P, Q, Value};
-    case 4: return {T, P, Value};
-    default: return {Value, P, Q};
+    case 0:
+        return {Value, T, P};
+    case 1:
+        return {Q, Value, P};
+    case 2:
+        return {P, Value, T};
+    case 3:
+        return {P, Q, Value};
+    case 4:
+        return {T, P, Value};
+    default:
+        return {Value, P, Q};
     }
 }
 
@@ -53,7 +59,9 @@ bool OnNorthMarker(double Lon, double Lat) {
 }
 
 // Half the width of a line in degrees that covers about Pixels pixels.
-double LineHalfWidth(double Pixels) { return Pixels * 180.0 / TextureHeight / 2; }
+double LineHalfWidth(double Pixels) {
+    return Pixels * 180.0 / TextureHeight / 2;
+}
 
 bool NearMultipleOf30(double Degrees, double HalfWidth) {
     const double Offset = std::fmod(Degrees + 360, 30);

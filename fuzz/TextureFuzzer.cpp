@@ -1,0 +1,54 @@
+// libFuzzer target: LoadTexture on any bytes. They are written to a file named ".jpg" when
+// they begin like a JPEG (FF D8) and ".bmp" otherwise, so that corpus files of both kinds
+// reach their reader. Besides crashes and leaks it traps on any break of the loader's promise:
+// a failure shows one message and leaves the size alone; a success shows none and gives
+// Width * Height opaque pixels.
+#include "ImageFiles.h"
+#include "TavrixTesting.h"
+#include "Teksturowanie.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+int ShownMessages = 0;
+
+void AnswerBoxes() {
+    TavrixTesting::SetBoxAnswerer([](const TavrixTesting::TShownBox &) {
+        ++ShownMessages;
+        return true;
+    });
+}
+
+void Check(bool Promise) {
+    if (!Promise)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
+    static const TavrixImageFiles::TScratchDirectory Directory;
+    static const bool Answering = (AnswerBoxes(), true);
+    (void)Answering;
+    const bool Jpeg = Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
+    const std::string Path = Directory.File(Jpeg ? "input.jpg" : "input.bmp");
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(Data), static_cast<std::streamsize>(Size));
+
+    ShownMessages = 0;
+    int Width = -1, Height = -1;
+    std::uint32_t *Pixels = LoadTexture(Path, Width, Height);
+    if (!Pixels) {
+        Check(ShownMessages == 1 && Width == -1 && Height == -1);
+        return 0;
+    }
+    Check(ShownMessages == 0 && Width > 0 && Height > 0);
+    const auto *Bytes = reinterpret_cast<const std::uint8_t *>(Pixels);
+    for (std::size_t Pixel = 0; Pixel < std::size_t(Width) * std::size_t(Height); ++Pixel)
+        Check(Bytes[4 * Pixel + 3] == 255);
+    delete[] Pixels;
+    return 0;
+}

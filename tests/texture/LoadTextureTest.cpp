@@ -1,0 +1,301 @@
+// LoadTexture on small files made here: which way a name takes, row order and the fourth byte
+// of BMPs, the size limit, allocation failure and the message of every failure.
+#include "ImageFiles.h"
+#include "ShownMessages.h"
+#include "Teksturowanie.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+// Every new[] of the program comes here, so that a test can see the largest buffer asked for
+// and make large ones fail.
+namespace {
+std::atomic<std::size_t> LargestArray{0};
+std::atomic<std::size_t> FailArraysOver{std::numeric_limits<std::size_t>::max()};
+} // namespace
+
+void *operator new[](std::size_t Size) {
+    if (Size > FailArraysOver)
+        throw std::bad_alloc();
+    for (std::size_t Seen = LargestArray;
+         Size > Seen && !LargestArray.compare_exchange_weak(Seen, Size);)
+        ;
+    if (void *Memory = std::malloc(Size ? Size : 1))
+        return Memory;
+    throw std::bad_alloc();
+}
+void operator delete[](void *Memory) noexcept {
+    std::free(Memory);
+}
+void operator delete[](void *Memory, std::size_t) noexcept {
+    std::free(Memory);
+}
+
+namespace {
+
+using namespace TavrixImageFiles;
+
+struct TRgb {
+    int Red, Green, Blue;
+};
+
+std::uint8_t Byte(int Value) {
+    return static_cast<std::uint8_t>(Value);
+}
+
+void WriteSolidJpeg(const std::string &Path, int Width, int Height, TRgb Colour) {
+    WriteJpeg(Path, Width, Height, 95, [&](int, std::uint8_t *Rgb) {
+        for (int X = 0; X < Width; ++X, Rgb += 3) {
+            Rgb[0] = Byte(Colour.Red);
+            Rgb[1] = Byte(Colour.Green);
+            Rgb[2] = Byte(Colour.Blue);
+        }
+    });
+}
+
+void WriteSolidBmp(const std::string &Path, int Width, int Height, TRgb Colour) {
+    WriteBmp(Path, {Width, Height}, [&](int, int) {
+        return TBgra{Byte(Colour.Blue), Byte(Colour.Green), Byte(Colour.Red), 0};
+    });
+}
+
+// A real small JPEG whose frame header claims another size; its data runs out early.
+void WriteJpegClaimingSize(const std::string &Path, int Width, int Height) {
+    WriteSolidJpeg(Path, 100, 75, {10, 20, 30});
+    std::vector<char> Bytes;
+    {
+        std::ifstream Stream(Path, std::ios::binary);
+        Bytes.assign(std::istreambuf_iterator<char>(Stream), {});
+    }
+    for (std::size_t At = 0; At + 9 < Bytes.size(); ++At)
+        if (Bytes[At] == '\xFF' && Bytes[At + 1] == '\xC0') { // SOF0: length, precision, H, W
+            Bytes[At + 5] = static_cast<char>(Height >> 8);
+            Bytes[At + 6] = static_cast<char>(Height);
+            Bytes[At + 7] = static_cast<char>(Width >> 8);
+            Bytes[At + 8] = static_cast<char>(Width);
+            break;
+        }
+    std::ofstream(Path, std::ios::binary).write(Bytes.data(), static_cast<long>(Bytes.size()));
+}
+
+struct TLoad {
+    int Width = UntouchedWidth, Height = UntouchedHeight; // before Pixels: set by its load
+    std::unique_ptr<std::uint32_t[]> Pixels;
+
+    explicit TLoad(const std::string &Path) : Pixels(LoadTexture(Path, Width, Height)) {}
+
+    TRgb At(int X, int Y) const {
+        const auto *Bytes = reinterpret_cast<const std::uint8_t *>(&Pixels[Y * Width + X]);
+        EXPECT_EQ(Bytes[3], 255) << "alpha at " << X << "," << Y;
+        return {Bytes[0], Bytes[1], Bytes[2]};
+    }
+};
+
+void ExpectNear(TRgb Actual, TRgb Expected, int Tolerance) {
+    EXPECT_NEAR(Actual.Red, Expected.Red, Tolerance);
+    EXPECT_NEAR(Actual.Green, Expected.Green, Tolerance);
+    EXPECT_NEAR(Actual.Blue, Expected.Blue, Tolerance);
+}
+
+enum class TContent { Nothing, Jpeg, Bmp, Directory };
+
+struct TFailingCase {
+    const char *Name;
+    TContent Content;
+};
+
+class LoadTextureFailure : public testing::TestWithParam<TFailingCase> {};
+
+TEST_P(LoadTextureFailure, ShowsTheMessageOnceAndLeavesTheSize) {
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File(GetParam().Name);
+    switch (GetParam().Content) {
+    case TContent::Nothing:
+        break;
+    case TContent::Jpeg:
+        WriteSolidJpeg(Path, 8, 8, {1, 2, 3});
+        break;
+    case TContent::Bmp:
+        WriteSolidBmp(Path, 8, 8, {1, 2, 3});
+        break;
+    case TContent::Directory:
+        std::filesystem::create_directory(Path);
+        break;
+    }
+    TShownMessages Shown;
+    TLoad Load(Path);
+    ExpectCleanFailure(Load.Pixels.get(), Shown, Path, Load.Width, Load.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LoadTextureFailure,
+                         testing::Values(TFailingCase{"missing.bmp", TContent::Nothing},
+                                         TFailingCase{"missing.jpg", TContent::Nothing},
+                                         // Only the three lower-case extensions read as JPEG.
+                                         TFailingCase{"photo.JPG", TContent::Jpeg},
+                                         TFailingCase{"photo.Jpeg", TContent::Jpeg},
+                                         TFailingCase{"photo", TContent::Jpeg},
+                                         TFailingCase{"picture.jpg", TContent::Bmp},
+                                         TFailingCase{"folder.jpg", TContent::Directory},
+                                         TFailingCase{"folder.bmp", TContent::Directory}));
+
+class LoadTextureJpegName : public testing::TestWithParam<const char *> {};
+
+TEST_P(LoadTextureJpegName, ReadsTheFileAsJpeg) {
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File(std::string("photo") + GetParam());
+    WriteSolidJpeg(Path, 16, 8, {200, 40, 90});
+    TShownMessages Shown;
+    TLoad Load(Path);
+    ASSERT_NE(Load.Pixels, nullptr);
+    EXPECT_TRUE(Shown.Take().empty());
+    EXPECT_EQ(Load.Width, 16);
+    EXPECT_EQ(Load.Height, 8);
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 16; ++X)
+            ExpectNear(Load.At(X, Y), {200, 40, 90}, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, LoadTextureJpegName, testing::Values(".jpg", ".jpe", ".jpeg"));
+
+// Six distinct colours, so that any mix-up of rows or columns shows.
+TBgra SixColours(int X, int Y) {
+    return TBgra{Byte(10 + 40 * X), Byte(20 + 100 * Y), Byte(250 - 30 * (X + 3 * Y)), 0x80};
+}
+
+class LoadTextureRowOrder : public testing::TestWithParam<TBmpLayout> {};
+
+TEST_P(LoadTextureRowOrder, GivesTheTopLeftPixelFirst) {
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File("six.bmp");
+    WriteBmp(Path, GetParam(), SixColours);
+    TLoad Load(Path);
+    ASSERT_NE(Load.Pixels, nullptr);
+    ASSERT_EQ(Load.Width, 3);
+    ASSERT_EQ(Load.Height, 2);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 3; ++X) {
+            const TBgra Expected = SixColours(X, Y);
+            ExpectNear(Load.At(X, Y), {Expected.Red, Expected.Green, Expected.Blue}, 0);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LoadTextureRowOrder,
+                         testing::Values(TBmpLayout{3, 2, 24, false, false},
+                                         TBmpLayout{3, 2, 24, false, true},
+                                         TBmpLayout{3, 2, 32, false, true}));
+
+// The fourth byte of a 32-bit BMP, declared alpha or not, neither blends nor comes through.
+class LoadTextureFourthByte : public testing::TestWithParam<bool> {};
+
+TEST_P(LoadTextureFourthByte, GivesOpaqueUnblendedColours) {
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File("alpha.bmp");
+    auto Pixel = [](int X, int Y) {
+        return TBgra{Byte(30 + 50 * Y), Byte(200 - 40 * X), Byte(220), Byte(85 * X)};
+    };
+    WriteBmp(Path, {4, 3, 32, GetParam(), false}, Pixel);
+    TLoad Load(Path);
+    ASSERT_NE(Load.Pixels, nullptr);
+    ASSERT_EQ(Load.Width, 4);
+    ASSERT_EQ(Load.Height, 3);
+    for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 4; ++X) {
+            const TBgra Expected = Pixel(X, Y);
+            ExpectNear(Load.At(X, Y), {Expected.Red, Expected.Green, Expected.Blue}, 0);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(AlphaMask, LoadTextureFourthByte, testing::Bool());
+
+enum class TOversized { Jpeg, BlankRle8Bmp };
+
+struct TOversizedCase {
+    const char *Name;
+    TOversized Kind;
+    int Width, Height;
+};
+
+class LoadTextureOverLimit : public testing::TestWithParam<TOversizedCase> {};
+
+TEST_P(LoadTextureOverLimit, FailsBeforeAllocatingTheImage) {
+    const TOversizedCase &Case = GetParam();
+    ASSERT_GT(std::uint64_t(Case.Width) * std::uint64_t(Case.Height), MaxTexturePixels);
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File(Case.Name);
+    if (Case.Kind == TOversized::Jpeg)
+        WriteJpegClaimingSize(Path, Case.Width, Case.Height);
+    else
+        WriteBlankRle8Bmp(Path, Case.Width, Case.Height);
+    TShownMessages Shown;
+    LargestArray = 0;
+    TLoad Load(Path);
+    EXPECT_LT(LargestArray, 1u << 20);
+    ExpectCleanFailure(Load.Pixels.get(), Shown, Path, Load.Width, Load.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, LoadTextureOverLimit,
+    testing::Values(TOversizedCase{"huge.jpg", TOversized::Jpeg, 65500, 65500},
+                    TOversizedCase{"just-over.jpg", TOversized::Jpeg, 16385, 16384},
+                    TOversizedCase{"huge.bmp", TOversized::BlankRle8Bmp, 100000, 100000},
+                    TOversizedCase{"just-over.bmp", TOversized::BlankRle8Bmp, 16384, 16385}));
+
+struct TLargeCase {
+    const char *Name;
+    TRgb Colour;
+};
+
+class LoadTextureLarge : public testing::TestWithParam<TLargeCase> {};
+
+TEST_P(LoadTextureLarge, Loads8192By8192) {
+    constexpr int Side = 8192;
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File(GetParam().Name);
+    if (ExtractFileExt(Path) == ".jpg")
+        WriteSolidJpeg(Path, Side, Side, GetParam().Colour);
+    else
+        WriteBlankRle8Bmp(Path, Side, Side); // palette colour 0 everywhere
+    TLoad Load(Path);
+    ASSERT_NE(Load.Pixels, nullptr);
+    ASSERT_EQ(Load.Width, Side);
+    ASSERT_EQ(Load.Height, Side);
+    for (int Corner : {0, Side - 1}) {
+        ExpectNear(Load.At(Corner, Corner), GetParam().Colour, 3);
+        ExpectNear(Load.At(Side - 1 - Corner, Corner), GetParam().Colour, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LoadTextureLarge,
+                         testing::Values(TLargeCase{"large.jpg", {30, 160, 220}},
+                                         TLargeCase{"large.bmp", {0, 0, 0}}));
+
+class LoadTextureOutOfMemory : public testing::TestWithParam<const char *> {};
+
+TEST_P(LoadTextureOutOfMemory, FailsCleanly) {
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File(GetParam());
+    if (ExtractFileExt(Path) == ".jpg")
+        WriteSolidJpeg(Path, 64, 64, {1, 2, 3});
+    else
+        WriteSolidBmp(Path, 64, 64, {1, 2, 3});
+    TShownMessages Shown;
+    FailArraysOver = 1024;
+    TLoad Load(Path);
+    FailArraysOver = std::numeric_limits<std::size_t>::max();
+    ExpectCleanFailure(Load.Pixels.get(), Shown, Path, Load.Width, Load.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LoadTextureOutOfMemory,
+                         testing::Values("small.jpg", "small.bmp"));
+
+} // namespace

@@ -1,0 +1,23 @@
+// Texture images for the viewer: JPEG and Windows BMP files decoded to RGBA pixels.
+#pragma once
+
+#include "TavrixForms.h"
+
+#include <cstdint>
+
+// The largest image LoadTexture accepts: 16384 x 16384 pixels, a 1 GiB buffer. A file whose
+// header declares more is refused before any pixel is decoded. While a BMP loads, the platform
+// bitmap holds a second copy of the pixels; a progressive JPEG needs the decoder's coefficient
+// memory as well (2 bytes per sample).
+constexpr std::uint64_t MaxTexturePixels = 16384ull * 16384ull;
+
+// Files named ".jpg", ".jpe" or ".jpeg" (exactly so, lower case) are read as JPEG: baseline,
+// progressive and arithmetic-coded, 8 bits per sample, greyscale, YCbCr, RGB, and Adobe CMYK
+// or YCCK. Every other name is read as a Windows BMP.
+//
+// Returns Width * Height pixels, row 0 the top row, each pixel the bytes R, G, B, 255 in
+// memory, allocated with new[]: the caller releases them with delete[]. A damaged JPEG that
+// the decoder can still finish loads. On any failure (a missing or unreadable file, not an
+// image of its kind, a decoder error, an image over the size limit, not enough memory) shows
+// "Brak pliku tekstury <FileName>", returns null and leaves Width and Height as they were.
+std::uint32_t *LoadTexture(AnsiString FileName, int &Width, int &Height);
