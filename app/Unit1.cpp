@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "Teksturowanie.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -37,6 +39,21 @@ void TForm1::AfterConstruction() {
     const auto *Version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     SetCaption(AnsiString("Tavrix, OpenGL ") + (Version ? Version : ""));
     FTexturedSphere = true;
+
+    // The image goes to the context's default texture, which stays bound: the texture of
+    // every frame. Texturing is switched on even when no image comes.
+    glEnable(GL_TEXTURE_2D);
+    int Width = 0, Height = 0;
+    std::uint32_t *Pixels = LoadTexture("tekstura.jpg", Width, Height);
+    if (!Pixels)
+        return;
+    // GLU asks GL for its limits before it scales; without a context it would read garbage.
+    if (wglGetCurrentContext()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
+    }
+    delete[] Pixels;
 }
 
 void TForm1::DrawScene() {

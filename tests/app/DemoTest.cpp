@@ -2,10 +2,14 @@
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 using TestSupport::Boxes;
@@ -150,6 +154,97 @@ TEST_F(Demo, TheSpinRunsInTheRealLoop) {
     const float Start = Form->FPhi;
     EXPECT_TRUE(
         TavrixTesting::RunUntil([&] { return Form->FPhi >= Start + 5; }, std::chrono::seconds(5)));
+}
+
+} // namespace
+
+namespace {
+
+// The demo opens "tekstura.jpg" in the working directory: each case runs in a folder of its
+// own, with or without the texture.
+class DemoTexture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Boxes().Clear();
+        Frames().Reset();
+        Folder = std::filesystem::temp_directory_path() /
+                 ("tavrix-demo-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(Folder);
+        Previous = std::filesystem::current_path();
+        std::filesystem::current_path(Folder);
+    }
+    void TearDown() override {
+        Form.reset();
+        std::filesystem::current_path(Previous);
+        std::filesystem::remove_all(Folder);
+        TestSupport::InstallDefaultBoxAnswerer();
+    }
+    static void CopyTexture() { std::filesystem::copy_file(TAVRIX_DEMO_TEXTURE, "tekstura.jpg"); }
+    static GLint TextureLevel(int Level, GLenum Parameter) {
+        GLint Value = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, Level, Parameter, &Value);
+        return Value;
+    }
+    std::filesystem::path Folder, Previous;
+    TestSupport::TFormPtr<TDemoProbe> Form;
+};
+
+TEST_F(DemoTexture, WrapsTheSphereInTheImageOfTheDefaultTexture) {
+    CopyTexture();
+    Form = MakeForm<TDemoProbe>();
+    EXPECT_TRUE(Boxes().Texts.empty());
+    GLint Bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
+    EXPECT_EQ(Bound, 0); // no texture object anywhere
+    EXPECT_EQ(TextureLevel(0, GL_TEXTURE_WIDTH), 1024);
+    EXPECT_EQ(TextureLevel(0, GL_TEXTURE_HEIGHT), 512);
+    EXPECT_EQ(TextureLevel(1, GL_TEXTURE_WIDTH), 512); // the mipmaps are built
+    EXPECT_EQ(TextureLevel(0, GL_TEXTURE_INTERNAL_FORMAT), 3);
+    GLint Filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &Filter);
+    EXPECT_EQ(Filter, GL_LINEAR);
+    // The map's coloured sectors show on the sphere; untextured it would be grey.
+    Frames().Capture = true;
+    int Coloured = 0;
+    for (int Turn = 0; Turn < 12; ++Turn) {
+        Form->FreeRotationTick(nullptr);
+        const std::uint32_t Centre = Frames().PixelAt(Frames().Width / 2, Frames().Height / 2);
+        const int R = Centre & 0xFF, G = (Centre >> 8) & 0xFF, B = (Centre >> 16) & 0xFF;
+        Coloured += std::max({R, G, B}) - std::min({R, G, B}) > 40;
+    }
+    Frames().Capture = false;
+    EXPECT_GT(Coloured, 6);
+}
+
+TEST_F(DemoTexture, WithoutTheFileTheMessageComesOnceAndTheSphereIsPlain) {
+    Form = MakeForm<TDemoProbe>();
+    EXPECT_EQ(Boxes().Texts, std::vector<std::string>{"Brak pliku tekstury tekstura.jpg"});
+    // Texturing was switched on before the load, and no image came.
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(TextureLevel(0, GL_TEXTURE_WIDTH), 0);
+    Frames().Capture = true;
+    Form->RenderFrame();
+    Frames().Capture = false;
+    const std::uint32_t Centre = Frames().PixelAt(Frames().Width / 2, Frames().Height / 2);
+    const int R = Centre & 0xFF, G = (Centre >> 8) & 0xFF, B = (Centre >> 16) & 0xFF;
+    EXPECT_GT(R, 60);
+    EXPECT_LE(std::max({R, G, B}) - std::min({R, G, B}), 2);
+}
+
+TEST_F(DemoTexture, TheSpinGoesOnBehindTheNoticeOfItsConstruction) {
+    // The notice waits until five frames of the spin have been drawn behind it.
+    const int Start = Frames().Count;
+    bool SpunBehind = false;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    TavrixTesting::SetBoxAnswerer([&](const TavrixTesting::TShownBox &Box) {
+        if (Frames().Count >= Start + 3 + 5) // the three frames of the setters, then the ticks
+            SpunBehind = Box.Text == "Brak pliku tekstury tekstura.jpg";
+        return SpunBehind || std::chrono::steady_clock::now() > Deadline;
+    });
+    Form = MakeForm<TDemoProbe>();
+    EXPECT_TRUE(SpunBehind);
+    EXPECT_GE(Form->FPhi, 5.0f);
 }
 
 } // namespace

@@ -24,6 +24,13 @@ std::uint32_t TFrames::PixelAt(int X, int Y) const {
     return Rgba[At] | (Rgba[At + 1] << 8) | (Rgba[At + 2] << 16);
 }
 
+void InstallDefaultBoxAnswerer() {
+    TavrixTesting::SetBoxAnswerer([](const TavrixTesting::TShownBox &Box) {
+        Boxes().Texts.push_back(Box.Text);
+        return true;
+    });
+}
+
 int Shell(const std::string &Command) {
     return std::system(Command.c_str());
 }
@@ -51,10 +58,7 @@ public:
         // Numbers in captions are pinned to "." unless a test says otherwise.
         Application->Initialize();
         FormatSettings.DecimalSeparator = ".";
-        TavrixTesting::SetBoxAnswerer([](const TavrixTesting::TShownBox &Box) {
-            Boxes().Texts.push_back(Box.Text);
-            return true;
-        });
+        InstallDefaultBoxAnswerer();
         TavrixTesting::SetBeforeSwap(CaptureFrame);
     }
 };

@@ -18,6 +18,8 @@ struct TBoxLog {
     void Clear() { Texts.clear(); }
 };
 TBoxLog &Boxes();
+// Puts back the answerer that records into Boxes() and dismisses at once.
+void InstallDefaultBoxAnswerer();
 
 // Frames swapped since the last Reset, and the pixels of the newest one (read from the back
 // buffer just before its swap, bottom-up as OpenGL reads).
