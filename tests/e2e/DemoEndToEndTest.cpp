@@ -1,0 +1,424 @@
+// End-to-end tests of the demo: the real tavrix-demo on the test display (Xvfb with a window
+// manager), real X input from xdotool, and screenshots of its window compared in memory.
+// Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
+// the cases that watch it turn are skipped then.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path DemoBinary = TAVRIX_DEMO;
+const std::filesystem::path DemoTexture = DemoBinary.parent_path() / "tekstura.jpg";
+// The demo's message boxes carry the program's name as their title.
+const std::string BoxTitle = "tavrix-demo";
+const std::string MainWindowTitle = "Tavrix, OpenGL ";
+
+// What a shell command writes on its standard output.
+std::string Output(const std::string &Command) {
+    std::string Text;
+    if (FILE *Pipe = popen(Command.c_str(), "r")) {
+        char Buffer[65536];
+        size_t Read;
+        while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+            Text.append(Buffer, Read);
+        pclose(Pipe);
+    }
+    return Text;
+}
+
+bool Xdotool(const std::string &Arguments) {
+    return std::system(("xdotool " + Arguments).c_str()) == 0;
+}
+
+enum class TDisplay { Inherited, Unset };
+
+// The demo as a child process, started from the folder of its binary (where it looks for its
+// texture), its standard error kept in a pipe. It is killed with the object if still running.
+class TDemoProcess {
+public:
+    explicit TDemoProcess(TDisplay Display) {
+        std::vector<char *> Environment;
+        for (char **Variable = environ; *Variable; ++Variable) {
+            const bool NamesADisplay = std::strncmp(*Variable, "DISPLAY=", 8) == 0 ||
+                                       std::strncmp(*Variable, "WAYLAND_DISPLAY=", 16) == 0;
+            if (Display == TDisplay::Inherited || !NamesADisplay)
+                Environment.push_back(*Variable);
+        }
+        Environment.push_back(nullptr);
+        const std::string Folder = DemoBinary.parent_path().string();
+        const std::string Binary = DemoBinary.string();
+        char *const Arguments[] = {const_cast<char *>(Binary.c_str()), nullptr};
+
+        int Pipe[2];
+        if (pipe2(Pipe, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        FPid = fork();
+        if (FPid == 0) {
+            dup2(Pipe[1], STDERR_FILENO);
+            if (chdir(Folder.c_str()) == 0)
+                execve(Binary.c_str(), Arguments, Environment.data());
+            _exit(127);
+        }
+        close(Pipe[1]);
+        FStandardError = Pipe[0];
+        fcntl(FStandardError, F_SETFL, O_NONBLOCK);
+    }
+
+    ~TDemoProcess() {
+        if (!FEnded) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+        close(FStandardError);
+    }
+
+    TDemoProcess(const TDemoProcess &) = delete;
+    TDemoProcess &operator=(const TDemoProcess &) = delete;
+
+    pid_t Pid() const { return FPid; }
+
+    // How the process ended ("exit code 0", "signal 9"), or "still running" after the timeout.
+    std::string WaitForExit(std::chrono::milliseconds Timeout) {
+        const auto Deadline = Clock::now() + Timeout;
+        while (!Ended() && Clock::now() < Deadline)
+            std::this_thread::sleep_for(10ms);
+        if (!Ended())
+            return "still running";
+        if (WIFEXITED(FStatus))
+            return "exit code " + std::to_string(WEXITSTATUS(FStatus));
+        return "signal " + std::to_string(WTERMSIG(FStatus));
+    }
+
+    bool Ended() {
+        if (!FEnded && waitpid(FPid, &FStatus, WNOHANG) == FPid)
+            FEnded = true;
+        return FEnded;
+    }
+
+    // What the process has written on its standard error so far.
+    std::string StandardError() {
+        char Buffer[4096];
+        ssize_t Read;
+        while ((Read = read(FStandardError, Buffer, sizeof Buffer)) > 0)
+            FErrorText.append(Buffer, static_cast<size_t>(Read));
+        return FErrorText;
+    }
+
+private:
+    pid_t FPid = -1;
+    bool FEnded = false;
+    int FStatus = 0;
+    int FStandardError = -1;
+    std::string FErrorText;
+};
+
+struct TWindowInfo {
+    std::string Id; // decimal, as xdotool prints it
+    std::string Title;
+    bool Viewable = false;
+    int Width = 0, Height = 0;
+};
+
+int XwininfoField(const std::string &Info, const std::string &Name) {
+    const size_t At = Info.find("  " + Name + ": ");
+    return At == std::string::npos ? 0 : std::atoi(Info.c_str() + At + Name.size() + 4);
+}
+
+// The windows of a process, by the _NET_WM_PID that SDL sets on them.
+std::vector<TWindowInfo> WindowsOf(pid_t Pid) {
+    std::vector<TWindowInfo> Windows;
+    std::istringstream Ids(Output("xdotool search --pid " + std::to_string(Pid) + " 2>/dev/null"));
+    for (std::string Id; Ids >> Id;) {
+        const std::string Info = Output("xwininfo -id " + Id + " 2>/dev/null");
+        // xwininfo: Window id: 0x400008 "the title"
+        const size_t LineStart = Info.find("Window id:");
+        if (LineStart == std::string::npos)
+            continue;
+        const std::string Line = Info.substr(LineStart, Info.find('\n', LineStart) - LineStart);
+        const size_t Open = Line.find('"'), Close = Line.rfind('"');
+        if (Open == std::string::npos || Close == Open)
+            continue;
+        TWindowInfo Window;
+        Window.Id = Id;
+        Window.Title = Line.substr(Open + 1, Close - Open - 1);
+        Window.Viewable = Info.find("Map State: IsViewable") != std::string::npos;
+        Window.Width = XwininfoField(Info, "Width");
+        Window.Height = XwininfoField(Info, "Height");
+        Windows.push_back(Window);
+    }
+    return Windows;
+}
+
+// A screenshot of a window's client area, 8-bit RGB, rows top down.
+struct TShot {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb;
+
+    bool IsBackground(int X, int Y) const {
+        const size_t At = (static_cast<size_t>(Y) * Width + X) * 3;
+        return Rgb[At] == 0 && Rgb[At + 1] == 0 && Rgb[At + 2] == 0; // the demo's black
+    }
+    bool ShowsSomething() const {
+        return std::any_of(Rgb.begin(), Rgb.end(), [](std::uint8_t Value) { return Value; });
+    }
+};
+
+TShot Screenshot(const TWindowInfo &Window) {
+    TShot Shot;
+    const std::string Bytes = Output("import -window " + Window.Id + " -depth 8 rgb:- 2>/dev/null");
+    if (Bytes.size() == static_cast<size_t>(Window.Width) * Window.Height * 3) {
+        Shot.Width = Window.Width;
+        Shot.Height = Window.Height;
+        Shot.Rgb.assign(Bytes.begin(), Bytes.end());
+    }
+    return Shot;
+}
+
+// The sphere's width on the screen: the span of the columns that hold any of its pixels.
+int SphereWidth(const TShot &Shot) {
+    int Left = Shot.Width, Right = -1;
+    for (int Y = 0; Y < Shot.Height; ++Y)
+        for (int X = 0; X < Shot.Width; ++X)
+            if (!Shot.IsBackground(X, Y)) {
+                Left = std::min(Left, X);
+                Right = std::max(Right, X);
+            }
+    return Right - Left + 1;
+}
+
+class RunningDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+            << "run on the test display (tools/with-xvfb.sh)";
+        Demo.emplace(TDisplay::Inherited);
+        ASSERT_NO_FATAL_FAILURE(WaitForFirstFrame());
+    }
+
+    void TearDown() override {
+        if (HasFailure() && Demo)
+            std::cerr << "Standard error of tavrix-demo:\n" << Demo->StandardError() << "\n";
+    }
+
+    // Waits until the main window shows a frame; a notice box on the way (the texture's, when
+    // tekstura.jpg is missing) is answered with Return, as a user would.
+    void WaitForFirstFrame() {
+        bool BoxShown = false;
+        const auto Deadline = Clock::now() + 15s;
+        while (Clock::now() < Deadline && !Demo->Ended()) {
+            for (const TWindowInfo &Candidate : WindowsOf(Demo->Pid())) {
+                if (!Candidate.Viewable)
+                    continue;
+                if (Candidate.Title == BoxTitle) {
+                    BoxShown = true;
+                    Xdotool("windowfocus " + Candidate.Id + " key Return");
+                } else if (Candidate.Title.rfind(MainWindowTitle, 0) == 0 &&
+                           Screenshot(Candidate).ShowsSomething()) {
+                    Window = Candidate;
+                    EXPECT_FALSE(BoxShown && std::filesystem::exists(DemoTexture))
+                        << "a box was shown although " << DemoTexture << " lies beside the demo";
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        FAIL() << "no frame of the demo's window; the demo " << Demo->WaitForExit(0ms);
+    }
+
+    TShot Shot() {
+        TShot Taken = Screenshot(Window);
+        EXPECT_FALSE(Taken.Rgb.empty()) << "no screenshot of window " << Window.Id;
+        return Taken;
+    }
+
+    // Two screenshots a moment apart differ.
+    bool Turning() {
+        const TShot First = Shot();
+        std::this_thread::sleep_for(300ms);
+        return Shot().Rgb != First.Rgb;
+    }
+
+    // Within a second and a half the picture stays the same for a moment; input that is still
+    // on its way gets that long to arrive.
+    bool HoldsStill() {
+        const auto Deadline = Clock::now() + 1500ms;
+        do {
+            if (!Turning())
+                return true;
+        } while (Clock::now() < Deadline);
+        return false;
+    }
+
+    // The first screenshot that differs from Before; empty if none came within two seconds.
+    TShot ChangedFrom(const TShot &Before) {
+        const auto Deadline = Clock::now() + 2s;
+        do {
+            TShot Now = Shot();
+            if (Now.Rgb != Before.Rgb)
+                return Now;
+        } while (Clock::now() < Deadline);
+        return {};
+    }
+
+    int CentreX() const { return Window.Width / 2; }
+    int CentreY() const { return Window.Height / 2; }
+    std::string MoveTo(int X, int Y) const {
+        return "mousemove --window " + Window.Id + " " + std::to_string(X) + " " +
+               std::to_string(Y);
+    }
+    void Pointer(const std::string &Actions) { ASSERT_TRUE(Xdotool(Actions)) << Actions; }
+
+    // A press stops the start-up spin (and the release starts nothing).
+    void StopTheSpin() {
+        ASSERT_NO_FATAL_FAILURE(Pointer(MoveTo(CentreX(), CentreY()) + " click 1"));
+        ASSERT_TRUE(HoldsStill()) << "the click did not stop the sphere";
+    }
+
+    std::optional<TDemoProcess> Demo;
+    TWindowInfo Window;
+};
+
+class TexturedDemo : public RunningDemo {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(DemoTexture))
+            GTEST_SKIP() << "no " << DemoTexture << ": a plain sphere looks the same turned";
+        RunningDemo::SetUp();
+    }
+};
+
+TEST_F(TexturedDemo, SpinsByItselfFromTheStart) {
+    EXPECT_TRUE(Turning());
+}
+
+TEST_F(TexturedDemo, AClickOnTheSphereStopsTheSpin) {
+    ASSERT_NO_FATAL_FAILURE(Pointer(MoveTo(CentreX(), CentreY()) + " click 1"));
+    EXPECT_TRUE(HoldsStill());
+}
+
+TEST_F(TexturedDemo, ALeftDragTurnsTheSphereAndHoldsItWhileTheButtonIsDown) {
+    ASSERT_NO_FATAL_FAILURE(StopTheSpin());
+    const TShot Before = Shot();
+    // 100 px to the right in five moves: a turn of 20 degrees.
+    std::string Drag = "mousedown 1";
+    for (int Step = 1; Step <= 5; ++Step)
+        Drag += " " + MoveTo(CentreX() + 20 * Step, CentreY());
+    ASSERT_NO_FATAL_FAILURE(Pointer(Drag));
+    const bool Turned = !ChangedFrom(Before).Rgb.empty();
+    const bool HeldStill = HoldsStill();
+    ASSERT_NO_FATAL_FAILURE(Pointer("mouseup 1"));
+    EXPECT_TRUE(Turned) << "the drag did not turn the sphere";
+    EXPECT_TRUE(HeldStill) << "the sphere moved while the button was held still";
+}
+
+TEST_F(TexturedDemo, AFlickLeavesItTurning) {
+    ASSERT_NO_FATAL_FAILURE(StopTheSpin());
+    const TShot Before = Shot();
+    // Released right after a move of 20 px: a turn of 2 degrees a tick follows.
+    ASSERT_NO_FATAL_FAILURE(Pointer("mousedown 1 " + MoveTo(CentreX() + 20, CentreY()) + " " +
+                                    MoveTo(CentreX() + 40, CentreY()) + " mouseup 1"));
+    ASSERT_FALSE(ChangedFrom(Before).Rgb.empty()) << "the drag did not turn the sphere";
+    EXPECT_TRUE(Turning());
+}
+
+struct TWheelCase {
+    const char *Name;
+    int Button;
+    double DistanceFactor; // per notch
+};
+
+// xdotool's button 4 is a wheel step forward: the camera goes back a tenth of its distance.
+const TWheelCase WheelCases[] = {
+    {"ForwardMovesTheCameraAway", 4, 1.1},
+    {"BackwardBringsItNearer", 5, 0.9},
+};
+
+void PrintTo(const TWheelCase &Case, std::ostream *Stream) {
+    *Stream << Case.Name;
+}
+
+class WheelOnTheDemo : public RunningDemo, public ::testing::WithParamInterface<TWheelCase> {};
+
+TEST_P(WheelOnTheDemo, ScalesTheSphereOnTheScreen) {
+    // Stopped, so that only the size changes between the two pictures.
+    ASSERT_NO_FATAL_FAILURE(StopTheSpin());
+    const TShot Before = Shot();
+    constexpr int Notches = 3;
+    ASSERT_NO_FATAL_FAILURE(Pointer("click --repeat " + std::to_string(Notches) + " --delay 20 " +
+                                    std::to_string(GetParam().Button)));
+    ASSERT_FALSE(ChangedFrom(Before).Rgb.empty()) << "the wheel changed nothing";
+    ASSERT_TRUE(HoldsStill());
+    // Through a perspective camera a unit sphere at distance d looks 1/sqrt(d^2 - 1) wide.
+    const double Start = 10, End = Start * std::pow(GetParam().DistanceFactor, Notches);
+    const double Expected = std::sqrt((Start * Start - 1) / (End * End - 1));
+    EXPECT_NEAR(static_cast<double>(SphereWidth(Shot())) / SphereWidth(Before), Expected, 0.015);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notches, WheelOnTheDemo, ::testing::ValuesIn(WheelCases),
+                         [](const auto &Case) { return std::string(Case.param.Name); });
+
+struct TEnding {
+    const char *Name;
+    void (*End)(pid_t Demo, const std::string &WindowId);
+};
+
+const TEnding Endings[] = {
+    {"TheWindowManagersClose",
+     [](pid_t, const std::string &WindowId) {
+         ASSERT_EQ(std::system(("wmctrl -i -c " + WindowId).c_str()), 0)
+             << "wmctrl needs a window manager";
+     }},
+    {"Sigterm", [](pid_t Demo, const std::string &) { ASSERT_EQ(kill(Demo, SIGTERM), 0); }},
+};
+
+void PrintTo(const TEnding &Case, std::ostream *Stream) {
+    *Stream << Case.Name;
+}
+
+class EndingTheDemo : public RunningDemo, public ::testing::WithParamInterface<TEnding> {};
+
+TEST_P(EndingTheDemo, EndsItWithExitCode0) {
+    ASSERT_NO_FATAL_FAILURE(GetParam().End(Demo->Pid(), Window.Id));
+    EXPECT_EQ(Demo->WaitForExit(10s), "exit code 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndingTheDemo, ::testing::ValuesIn(Endings),
+                         [](const auto &Case) { return std::string(Case.param.Name); });
+
+TEST(DemoWithoutADisplay, SaysSoOnStandardErrorAndExitsWith0) {
+    TDemoProcess Demo(TDisplay::Unset);
+    // A box or a window would wait for a user: only a program that opened nothing ends here.
+    EXPECT_EQ(Demo.WaitForExit(10s), "exit code 0");
+    std::string Error = Demo.StandardError();
+    std::transform(Error.begin(), Error.end(), Error.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    EXPECT_NE(Error.find("no display"), std::string::npos) << Error;
+}
+
+} // namespace
