@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,16 +20,14 @@
 // Every new[] of the program comes here, so that a test can see the largest buffer asked for
 // and make large ones fail.
 namespace {
-std::atomic<std::size_t> LargestArray{0};
-std::atomic<std::size_t> FailArraysOver{std::numeric_limits<std::size_t>::max()};
+std::size_t LargestArray = 0;
+std::size_t FailArraysOver = std::numeric_limits<std::size_t>::max();
 } // namespace
 
 void *operator new[](std::size_t Size) {
     if (Size > FailArraysOver)
         throw std::bad_alloc();
-    for (std::size_t Seen = LargestArray;
-         Size > Seen && !LargestArray.compare_exchange_weak(Seen, Size);)
-        ;
+    LargestArray = std::max(LargestArray, Size);
     if (void *Memory = std::malloc(Size ? Size : 1))
         return Memory;
     throw std::bad_alloc();
@@ -89,7 +87,8 @@ void WriteJpegClaimingSize(const std::string &Path, int Width, int Height) {
 }
 
 struct TLoad {
-    int Width = UntouchedWidth, Height = UntouchedHeight; // before Pixels: set by its load
+    // Declared before Pixels, whose initialisation (the load) may set them.
+    int Width = UntouchedWidth, Height = UntouchedHeight;
     std::unique_ptr<std::uint32_t[]> Pixels;
 
     explicit TLoad(const std::string &Path) : Pixels(LoadTexture(Path, Width, Height)) {}
@@ -107,7 +106,7 @@ void ExpectNear(TRgb Actual, TRgb Expected, int Tolerance) {
     EXPECT_NEAR(Actual.Blue, Expected.Blue, Tolerance);
 }
 
-enum class TContent { Nothing, Jpeg, Bmp, Directory };
+enum class TContent { Nothing, Jpeg, Bmp, Directory, HuffmanCodedBmp };
 
 struct TFailingCase {
     const char *Name;
@@ -120,16 +119,12 @@ TEST_P(LoadTextureFailure, ShowsTheMessageOnceAndLeavesTheSize) {
     TScratchDirectory Directory;
     const std::string Path = Directory.File(GetParam().Name);
     switch (GetParam().Content) {
-    case TContent::Nothing:
-        break;
-    case TContent::Jpeg:
-        WriteSolidJpeg(Path, 8, 8, {1, 2, 3});
-        break;
-    case TContent::Bmp:
-        WriteSolidBmp(Path, 8, 8, {1, 2, 3});
-        break;
-    case TContent::Directory:
-        std::filesystem::create_directory(Path);
+    case TContent::Nothing: break;
+    case TContent::Jpeg: WriteSolidJpeg(Path, 8, 8, {1, 2, 3}); break;
+    case TContent::Bmp: WriteSolidBmp(Path, 8, 8, {1, 2, 3}); break;
+    case TContent::Directory: std::filesystem::create_directory(Path); break;
+    case TContent::HuffmanCodedBmp: // OS/2 1-bit Huffman: SDL's reader would take it for rows
+        std::filesystem::copy_file(TAVRIX_TEST_IMAGES "/bmp/questionable/pal1huffmsb.bmp", Path);
         break;
     }
     TShownMessages Shown;
@@ -146,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Names, LoadTextureFailure,
                                          TFailingCase{"photo", TContent::Jpeg},
                                          TFailingCase{"picture.jpg", TContent::Bmp},
                                          TFailingCase{"folder.jpg", TContent::Directory},
-                                         TFailingCase{"folder.bmp", TContent::Directory}));
+                                         TFailingCase{"folder.bmp", TContent::Directory},
+                                         TFailingCase{"huffman.bmp", TContent::HuffmanCodedBmp}));
 
 class LoadTextureJpegName : public testing::TestWithParam<const char *> {};
 
