@@ -318,8 +318,7 @@ TEST_F(TexturedDemo, SpinsByItselfFromTheStart) {
 }
 
 TEST_F(TexturedDemo, AClickOnTheSphereStopsTheSpin) {
-    ASSERT_NO_FATAL_FAILURE(Pointer(MoveTo(CentreX(), CentreY()) + " click 1"));
-    EXPECT_TRUE(HoldsStill());
+    StopTheSpin();
 }
 
 TEST_F(TexturedDemo, ALeftDragTurnsTheSphereAndHoldsItWhileTheButtonIsDown) {
