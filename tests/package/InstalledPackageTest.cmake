@@ -1,7 +1,7 @@
 # Installs the build tree into WORK_DIR/prefix, builds the consumer project against that prefix
 # only, runs it and checks that it ended on its own with exit code 0 after drawing its scene.
 # Run by ctest: cmake -DBUILD_DIR=... -DCONFIG=... -DCONSUMER_SOURCE=... -DWORK_DIR=...
-#   -DGENERATOR=... -DCXX_COMPILER=... -P InstalledPackageTest.cmake
+#   -DGENERATOR=... -DCXX_COMPILER=... -DCXX_FLAGS=... -P InstalledPackageTest.cmake
 cmake_minimum_required(VERSION 3.16)
 
 set(prefix ${WORK_DIR}/prefix)
@@ -21,6 +21,7 @@ run("Installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --co
 # Nothing but the prefix: no package registry, no system-wide copy of Tavrix.
 run("Configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${consumer_build}
   -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${CONFIG}
+  -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
   -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 file(STRINGS ${consumer_build}/CMakeCache.txt tavrix_dir REGEX "^Tavrix_DIR:")
