@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace TavrixDetail {
@@ -330,10 +331,17 @@ void Dispatch(const SDL_Event &Event) {
 } // namespace
 
 void PumpEvents(Clock::duration Timeout) {
+    // SDL waits in whole milliseconds: wait the whole ones for events, sleep off the rest,
+    // so that a timer is not late by the rounding.
     SDL_Event Event;
-    const auto Milliseconds = std::chrono::ceil<std::chrono::milliseconds>(Timeout).count();
-    int Got = Milliseconds > 0 ? SDL_WaitEventTimeout(&Event, static_cast<int>(Milliseconds))
-                               : SDL_PollEvent(&Event);
+    const auto Milliseconds = std::chrono::floor<std::chrono::milliseconds>(Timeout);
+    int Got = 0;
+    if (Milliseconds.count() > 0)
+        Got = SDL_WaitEventTimeout(&Event, static_cast<int>(Milliseconds.count()));
+    else if (Timeout > Clock::duration::zero())
+        std::this_thread::sleep_for(Timeout);
+    if (!Got)
+        Got = SDL_PollEvent(&Event);
     while (Got) {
         Dispatch(Event);
         if (QuitPosted())
