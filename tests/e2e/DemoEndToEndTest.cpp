@@ -56,20 +56,22 @@ bool Xdotool(const std::string &Arguments) {
     return std::system(("xdotool " + Arguments).c_str()) == 0;
 }
 
-enum class TDisplay { Inherited, Unset };
-
 // The demo as a child process, started from the folder of its binary (where it looks for its
-// texture), its standard error kept in a pipe. It is killed with the object if still running.
+// texture) on the given display (none when null), its standard error kept in a pipe. It is
+// killed with the object if still running.
 class TDemoProcess {
 public:
-    explicit TDemoProcess(TDisplay Display) {
+    explicit TDemoProcess(const char *Display) {
+        std::vector<std::string> Variables;
+        for (char **Variable = environ; *Variable; ++Variable)
+            if (std::strncmp(*Variable, "DISPLAY=", 8) != 0 &&
+                std::strncmp(*Variable, "WAYLAND_DISPLAY=", 16) != 0)
+                Variables.emplace_back(*Variable);
+        if (Display)
+            Variables.push_back(std::string("DISPLAY=") + Display);
         std::vector<char *> Environment;
-        for (char **Variable = environ; *Variable; ++Variable) {
-            const bool NamesADisplay = std::strncmp(*Variable, "DISPLAY=", 8) == 0 ||
-                                       std::strncmp(*Variable, "WAYLAND_DISPLAY=", 16) == 0;
-            if (Display == TDisplay::Inherited || !NamesADisplay)
-                Environment.push_back(*Variable);
-        }
+        for (std::string &Variable : Variables)
+            Environment.push_back(Variable.data());
         Environment.push_back(nullptr);
         const std::string Folder = DemoBinary.parent_path().string();
         const std::string Binary = DemoBinary.string();
@@ -138,6 +140,53 @@ private:
     std::string FErrorText;
 };
 
+// An X server of the test's own (Xvfb, no window manager), which it can take away.
+class TPrivateXServer {
+public:
+    TPrivateXServer() {
+        int Pipe[2];
+        if (pipe2(Pipe, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        FPid = fork();
+        if (FPid == 0) {
+            fcntl(Pipe[1], F_SETFD, 0); // Xvfb writes its display number here
+            const int Null = open("/dev/null", O_WRONLY);
+            dup2(Null, STDOUT_FILENO);
+            dup2(Null, STDERR_FILENO);
+            const std::string Fd = std::to_string(Pipe[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(Pipe[1]);
+        std::string Number;
+        char Digit;
+        while (read(Pipe[0], &Digit, 1) == 1 && Digit != '\n')
+            Number += Digit;
+        close(Pipe[0]);
+        FDisplay = ":" + Number;
+    }
+    ~TPrivateXServer() { Stop(); }
+
+    TPrivateXServer(const TPrivateXServer &) = delete;
+    TPrivateXServer &operator=(const TPrivateXServer &) = delete;
+
+    // ":" when the server did not start.
+    const std::string &Display() const { return FDisplay; }
+
+    void Stop() {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
+    }
+
+private:
+    pid_t FPid = -1;
+    std::string FDisplay;
+};
+
 struct TWindowInfo {
     std::string Id; // decimal, as xdotool prints it
     std::string Title;
@@ -150,12 +199,15 @@ int XwininfoField(const std::string &Info, const std::string &Name) {
     return At == std::string::npos ? 0 : std::atoi(Info.c_str() + At + Name.size() + 4);
 }
 
-// The windows of a process, by the _NET_WM_PID that SDL sets on them.
-std::vector<TWindowInfo> WindowsOf(pid_t Pid) {
+// The windows of a process, by the _NET_WM_PID that SDL sets on them; on the given display
+// when there is one, else on the test's.
+std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
+    const std::string On = Display.empty() ? "" : "DISPLAY=" + Display + " ";
     std::vector<TWindowInfo> Windows;
-    std::istringstream Ids(Output("xdotool search --pid " + std::to_string(Pid) + " 2>/dev/null"));
+    std::istringstream Ids(
+        Output(On + "xdotool search --pid " + std::to_string(Pid) + " 2>/dev/null"));
     for (std::string Id; Ids >> Id;) {
-        const std::string Info = Output("xwininfo -id " + Id + " 2>/dev/null");
+        const std::string Info = Output(On + "xwininfo -id " + Id + " 2>/dev/null");
         // xwininfo: Window id: 0x400008 "the title"
         const size_t LineStart = Info.find("Window id:");
         if (LineStart == std::string::npos)
@@ -217,7 +269,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr)
             << "run on the test display (tools/with-xvfb.sh)";
-        Demo.emplace(TDisplay::Inherited);
+        Demo.emplace(std::getenv("DISPLAY"));
         ASSERT_NO_FATAL_FAILURE(WaitForFirstFrame());
     }
 
@@ -411,13 +463,30 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingTheDemo, ::testing::ValuesIn(Endings),
                          [](const auto &Case) { return std::string(Case.param.Name); });
 
 TEST(DemoWithoutADisplay, SaysSoOnStandardErrorAndExitsWith0) {
-    TDemoProcess Demo(TDisplay::Unset);
+    TDemoProcess Demo(nullptr);
     // A box or a window would wait for a user: only a program that opened nothing ends here.
     EXPECT_EQ(Demo.WaitForExit(10s), "exit code 0");
     std::string Error = Demo.StandardError();
     std::transform(Error.begin(), Error.end(), Error.begin(),
                    [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
     EXPECT_NE(Error.find("no display"), std::string::npos) << Error;
+}
+
+TEST(DemoLosingItsDisplay, EndsWhenItsXServerGoesAway) {
+    TPrivateXServer Server;
+    ASSERT_NE(Server.Display(), ":") << "Xvfb did not start";
+    TDemoProcess Demo(Server.Display().c_str());
+    // Running once a window of it (its main window, or a notice box first) is on the screen.
+    bool Shown = false;
+    const auto Deadline = Clock::now() + 15s;
+    while (!Shown && Clock::now() < Deadline && !Demo.Ended()) {
+        for (const TWindowInfo &Window : WindowsOf(Demo.Pid(), Server.Display()))
+            Shown = Shown || Window.Viewable;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(Shown) << "no window of the demo; the demo " << Demo.WaitForExit(0ms);
+    Server.Stop();
+    EXPECT_NE(Demo.WaitForExit(5s), "still running") << "the demo outlived its display";
 }
 
 } // namespace
