@@ -204,6 +204,8 @@ void StartVideo() {
         throw Exception("No display is reachable (video driver " + std::string(Driver) +
                         "): " + Why);
     }
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        EndOnLostDisplay();
     GVideoReady = true;
 }
 
