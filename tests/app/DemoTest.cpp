@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 using TestSupport::Boxes;
@@ -245,6 +246,80 @@ TEST_F(DemoTexture, TheSpinGoesOnBehindTheNoticeOfItsConstruction) {
     Form = MakeForm<TDemoProbe>();
     EXPECT_TRUE(SpunBehind);
     EXPECT_GE(Form->FPhi, 5.0f);
+}
+
+} // namespace
+
+namespace {
+
+struct TKeyCase {
+    const char *Name;
+    WORD Key;
+    bool Shifted;
+    std::function<bool(TDemoProbe &)> Changed; // asked after the key
+    int FramesDrawn;
+};
+
+TEST_F(Demo, SingleKeysSwitchTheirPartOfTheRenderingAndEachDrawsAFrame) {
+    const TKeyCase Cases[] = {
+        {"1: light 1 off", '1', false, [](TDemoProbe &) { return !glIsEnabled(GL_LIGHT1); }, 1},
+        {"0: light 0 on", '0', false, [](TDemoProbe &) { return glIsEnabled(GL_LIGHT0) != 0; }, 1},
+        {"7: light 7 on", '7', false, [](TDemoProbe &) { return glIsEnabled(GL_LIGHT7) != 0; }, 1},
+        {"A: smoothing on", 'A', false,
+         [](TDemoProbe &) {
+             return glIsEnabled(GL_POINT_SMOOTH) && glIsEnabled(GL_LINE_SMOOTH) &&
+                    glIsEnabled(GL_POLYGON_SMOOTH);
+         },
+         1},
+        {"B: blending off", 'B', false, [](TDemoProbe &) { return !glIsEnabled(GL_BLEND); }, 1},
+        {"I: plain sphere", 'I', false, [](TDemoProbe &F) { return !F.FTexturedSphere; }, 1},
+        {"M: fog on", 'M', false, [](TDemoProbe &F) { return F.GetMgla(); }, 2},
+        {"N: room on", 'N', false, [](TDemoProbe &F) { return F.NieruchomyPokoj(); }, 1},
+        {"T: texturing off", 'T', false, [](TDemoProbe &F) { return !F.Teksturowanie(); }, 1},
+        {"plus", VK_OEM_PLUS, false,
+         [](TDemoProbe &F) { return F.NatezenieSwiatlaOtoczenia() == 0.51f; }, 2},
+        {"minus", VK_OEM_MINUS, false,
+         [](TDemoProbe &F) { return F.NatezenieSwiatlaOtoczenia() == 0.49f; }, 2},
+        {"8 has no command", '8', false, [](TDemoProbe &) { return true; }, 1},
+        {"keypad plus has none", VK_ADD, false,
+         [](TDemoProbe &F) { return F.NatezenieSwiatlaOtoczenia() == 0.5f; }, 1},
+        {"shift+B changes nothing", 'B', true,
+         [](TDemoProbe &) { return glIsEnabled(GL_BLEND) != 0; }, 1},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        // Every case from the demo's start state; the old form goes first, since destroying
+        // a form releases whatever context is current.
+        Form.reset();
+        Form = MakeForm<TDemoProbe>();
+        const int Before = Frames().Count;
+        WORD Key = Case.Key;
+        if (Case.Shifted)
+            Form->FormKeyDown(Form.get(), Key, TShiftState() << ssShift);
+        else
+            Form->Perform(WM_KEYDOWN, Key, 1); // through the form's key event
+        EXPECT_TRUE(Case.Changed(*Form));
+        EXPECT_EQ(Frames().Count - Before, Case.FramesDrawn);
+        EXPECT_EQ(Key, Case.Key);
+    }
+}
+
+TEST_F(Demo, PlusAndMinusStopAtTheEndsAndBringBlendingAndLightsBack) {
+    Form->SetNatezenieSwiatlaOtoczenia(1.0f);
+    Form->Perform(WM_KEYDOWN, VK_OEM_PLUS, 1);
+    EXPECT_EQ(Form->NatezenieSwiatlaOtoczenia(), 1.0f);
+    Form->SetNatezenieSwiatlaOtoczenia(0.0f);
+    Form->Perform(WM_KEYDOWN, VK_OEM_MINUS, 1);
+    EXPECT_EQ(Form->NatezenieSwiatlaOtoczenia(), 0.0f);
+    Form->Perform(WM_KEYDOWN, 'B', 1);
+    Form->Perform(WM_KEYDOWN, '4', 1);
+    Form->Perform(WM_KEYDOWN, 'A', 1);
+    ASSERT_FALSE(glIsEnabled(GL_BLEND));
+    ASSERT_FALSE(glIsEnabled(GL_LIGHT4));
+    Form->Perform(WM_KEYDOWN, VK_OEM_PLUS, 1);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT4));
+    EXPECT_TRUE(glIsEnabled(GL_POINT_SMOOTH)); // not part of the render state
 }
 
 } // namespace
