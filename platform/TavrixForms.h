@@ -146,6 +146,7 @@ protected:
 
 private:
     friend struct TavrixFormAccess;
+    std::pair<int, int> ClientSize() const;
 
     const TFormResource *FResource;
     bool FConstructed = false;

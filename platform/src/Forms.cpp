@@ -107,23 +107,17 @@ HWND TCustomForm::Handle() {
     return FHandle;
 }
 
-int TCustomForm::ClientWidth() const {
-    int Width = 0, Height = 0;
+// Before the window exists the resource's size stands for it.
+std::pair<int, int> TCustomForm::ClientSize() const {
+    std::pair<int, int> Size{FWidth, FHeight};
     if (FHandle)
-        TavrixDetail::ClientSize(*FHandle, Width, Height);
-    else
-        Width = FWidth;
-    return Width;
+        TavrixDetail::ClientSize(*FHandle, Size.first, Size.second);
+    return Size;
 }
 
-int TCustomForm::ClientHeight() const {
-    int Width = 0, Height = 0;
-    if (FHandle)
-        TavrixDetail::ClientSize(*FHandle, Width, Height);
-    else
-        Height = FHeight;
-    return Height;
-}
+int TCustomForm::ClientWidth() const { return ClientSize().first; }
+
+int TCustomForm::ClientHeight() const { return ClientSize().second; }
 
 void TCustomForm::SetCaption(const AnsiString &Text) {
     FCaption = Text;
