@@ -30,8 +30,10 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     int ReportedWidth = 0, ReportedHeight = 0; // last client size sent as WM_SIZE
     bool SizeOverridden = false;
     int OverrideWidth = 0, OverrideHeight = 0;
+    bool Visible = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
-    WPARAM Buttons = 0;       // MK_ flags of the buttons held, as the messages so far told
+    int FrameLookups = 0;
+    WPARAM Buttons = 0; // MK_ flags of the buttons held, as the messages so far told
 
     void HandleEvent(const SDL_Event &Event) override;
 };

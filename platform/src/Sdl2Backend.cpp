@@ -83,12 +83,15 @@ WORD VirtualKey(const SDL_Keysym &Key) {
     return 0;
 }
 
+// The modifiers held as of the event being handled. SDL's own state has already moved on to
+// the newest event it read, so the state is kept from the key events as they are handled.
+SDL_Keymod GHeldMods = KMOD_NONE;
+
 WPARAM ModifierFlags() {
-    const SDL_Keymod Mods = SDL_GetModState();
     WPARAM Flags = 0;
-    if (Mods & KMOD_SHIFT)
+    if (GHeldMods & KMOD_SHIFT)
         Flags |= MK_SHIFT;
-    if (Mods & KMOD_CTRL)
+    if (GHeldMods & KMOD_CTRL)
         Flags |= MK_CONTROL;
     return Flags;
 }
@@ -158,15 +161,18 @@ void SendSizeIfChanged(TavrixWindow &Window, WPARAM Kind) {
 
 // Matches the outer size to the resource once the window manager has put its frame around
 // the window: SDL sizes the client area, the form resource gives the outer size.
+// The frame comes some time after the window is shown, so the first few window events ask
+// again; without a window manager there is never a frame.
 void FitFrame(TavrixWindow &Window) {
-    if (Window.FrameFitted)
+    constexpr int Lookups = 16;
+    if (Window.FrameFitted || Window.FrameLookups >= Lookups)
         return;
+    ++Window.FrameLookups;
     int Top = 0, Left = 0, Bottom = 0, Right = 0;
-    if (SDL_GetWindowBordersSize(Window.Sdl, &Top, &Left, &Bottom, &Right) != 0)
+    if (SDL_GetWindowBordersSize(Window.Sdl, &Top, &Left, &Bottom, &Right) != 0 ||
+        Top + Left + Bottom + Right == 0)
         return;
     Window.FrameFitted = true;
-    if (Top + Left + Bottom + Right == 0)
-        return;
     const TCustomForm &Form = *Window.Form;
     SDL_SetWindowSize(Window.Sdl, SDL_max(1, Form.Width() - Left - Right),
                       SDL_max(1, Form.Height() - Top - Bottom));
@@ -197,7 +203,7 @@ void StartVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Without DISPLAY SDL would quietly pick its offscreen driver and run invisibly.
     const char *Driver = GRequestedDriver.empty() ? "x11" : GRequestedDriver.c_str();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, Driver);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Driver, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string Why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -259,6 +265,7 @@ void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
 
 void ShowFormWindow(TavrixWindow &Window) {
     SDL_ShowWindow(Window.Sdl);
+    Window.Visible = true;
     FitFrame(Window);
 }
 
@@ -284,13 +291,12 @@ void UnregisterTarget(SDL_Window *Window) {
 }
 
 TShiftState HeldModifiers() {
-    const SDL_Keymod Mods = SDL_GetModState();
     TShiftState Shift;
-    if (Mods & KMOD_SHIFT)
+    if (GHeldMods & KMOD_SHIFT)
         Shift << ssShift;
-    if (Mods & KMOD_ALT)
+    if (GHeldMods & KMOD_ALT)
         Shift << ssAlt;
-    if (Mods & KMOD_CTRL)
+    if (GHeldMods & KMOD_CTRL)
         Shift << ssCtrl;
     return Shift;
 }
@@ -321,6 +327,10 @@ Uint32 EventWindowId(const SDL_Event &Event) {
 }
 
 void Dispatch(const SDL_Event &Event) {
+    if (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP)
+        GHeldMods = static_cast<SDL_Keymod>(Event.key.keysym.mod);
+    else if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        GHeldMods = SDL_GetModState(); // keys pressed or let go while another window had focus
     if (Event.type == SDL_QUIT) {
         PostQuit(); // the window manager's or a signal's request to end the program
         return;
@@ -362,6 +372,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         return; // a modal box is open: the forms get no keyboard or mouse input
     switch (Event.type) {
     case SDL_WINDOWEVENT:
+        if (Visible)
+            FitFrame(*this);
         switch (Event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             SendSizeIfChanged(*this, (SDL_GetWindowFlags(Sdl) & SDL_WINDOW_MAXIMIZED)
