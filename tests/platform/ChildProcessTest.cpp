@@ -1,0 +1,126 @@
+// What touches the whole process runs in a child (platform_probe): start-up without a display,
+// an explicit offscreen driver, the user's locale (numbers, titles), boxes with no display, a
+// window destroyed in a race with the X server, and the main form whose closing ends the
+// message loop.
+#include "XTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+const std::string Probe = TAVRIX_PLATFORM_PROBE;
+
+// The probe's standard output and error together.
+std::string RunProbe(const std::string &Environment, const std::string &Mode) {
+    const XTools::TCommandResult Result =
+        XTools::Run("env " + Environment + " " + Probe + " " + Mode + " 2>&1");
+    EXPECT_TRUE(Result.Succeeded) << Mode << " in " << Environment << ":\n" << Result.Output;
+    return Result.Output;
+}
+
+bool Contains(const std::string &Text, const std::string &Part) {
+    return Text.find(Part) != std::string::npos;
+}
+
+bool LocaleInstalled(const std::string &Name) {
+    return XTools::Run("locale -a | grep -qix '" + Name + "'").Succeeded;
+}
+
+struct TNoDisplayCase {
+    const char *Why;
+    const char *Environment;
+};
+
+TEST(ChildProcessTest, WithoutAReachableDisplayInitializeThrowsAndNoWindowIsMade) {
+    const TNoDisplayCase Cases[] = {
+        {"DISPLAY unset", "-u DISPLAY"},
+        // SDL would take this as its driver; the program does not.
+        {"DISPLAY unset, SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=offscreen"},
+        {"no server at DISPLAY", "DISPLAY=:9999"},
+    };
+    for (const TNoDisplayCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        const std::string Output = RunProbe(Case.Environment, "initialize");
+        EXPECT_TRUE(Contains(Output, "exception: No display is reachable")) << Output;
+        EXPECT_TRUE(Contains(Output, "no window")) << Output;
+        EXPECT_FALSE(Contains(Output, "initialized")) << Output;
+    }
+}
+
+TEST(ChildProcessTest, OffscreenDriverChosenByTheProgramRunsWithoutADisplay) {
+    const std::string Output = RunProbe("-u DISPLAY", "offscreen");
+    EXPECT_TRUE(Contains(Output, "shown, X11 window 0")) << Output;
+}
+
+TEST(ChildProcessTest, BoxAnsweredAtOnceNeedsNoDisplay) {
+    const std::string Output = RunProbe("-u DISPLAY", "answered-box");
+    EXPECT_EQ(Output, "asked 1\n");
+}
+
+TEST(ChildProcessTest, BoxesWithNoDisplayReachStandardError) {
+    const std::string Output = RunProbe("-u DISPLAY", "unanswered-box");
+    EXPECT_TRUE(Contains(Output, "platform_probe: Brak ekranu\n")) << Output;
+    EXPECT_TRUE(Contains(Output, "Zły plik\n")) << Output;
+    EXPECT_TRUE(Contains(Output, "returned\n")) << Output;
+}
+
+struct TLocaleCase {
+    const char *Locale;
+    const char *Separator;
+    const char *Number;
+};
+
+TEST(ChildProcessTest, InitializeTakesTheDecimalSeparatorFromTheUsersLocale) {
+    if (!LocaleInstalled("pl_PL.utf8"))
+        GTEST_SKIP() << "the pl_PL.UTF-8 locale is not generated (tools/install-deps.sh test)";
+    const TLocaleCase Cases[] = {{"pl_PL.UTF-8", ",", "12,5"}, {"C", ".", "12.5"}};
+    for (const TLocaleCase &Case : Cases) {
+        SCOPED_TRACE(Case.Locale);
+        const std::string Output = RunProbe(std::string("LC_ALL=") + Case.Locale, "format");
+        EXPECT_EQ(Output, std::string("before: .\nseparator: ") + Case.Separator +
+                              "\nnumber: " + Case.Number + "\n");
+    }
+}
+
+TEST(ChildProcessTest, TitleReachesTheWindowManagerAsUtf8InAnyLocale) {
+    std::vector<std::string> Locales = {"C", "C.UTF-8"};
+    if (LocaleInstalled("pl_PL.utf8"))
+        Locales.push_back("pl_PL.UTF-8");
+    for (const std::string &Locale : Locales) {
+        SCOPED_TRACE(Locale);
+        EXPECT_EQ(RunProbe("LC_ALL=" + Locale, "title"),
+                  "title: Próba – sonda\ntitle: Zmiana – tytuł\n");
+    }
+}
+
+TEST(ChildProcessTest, FormDestroyedJustAfterAnEventWokeTheLoopDoesNotEndTheProgram) {
+    const std::string Output =
+        RunProbe("", std::string("destroy-after-wakeup ") + TAVRIX_GRAB_SERVER);
+    EXPECT_EQ(Output, "woken\ndone\n");
+}
+
+TEST(ChildProcessTest, CreateFormMakesTheFirstFormMainAndClosingItEndsTheLoop) {
+    FILE *Child = popen((Probe + " main-form 2>&1").c_str(), "r");
+    ASSERT_NE(Child, nullptr);
+    std::string Output;
+    char Line[512];
+    while (std::fgets(Line, sizeof Line, Child)) {
+        Output += Line;
+        unsigned long Window = 0;
+        if (std::sscanf(Line, "window %lu", &Window) == 1) {
+            EXPECT_TRUE(XTools::Run("wmctrl -i -c " + XTools::Id(Window)).Succeeded);
+        }
+    }
+    const int Status = pclose(Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Output;
+    EXPECT_TRUE(Contains(Output, "first is main: yes\nsecond made: yes\n")) << Output;
+    EXPECT_TRUE(Contains(Output, "WM_CLOSE\nloop ended\n")) << Output;
+    EXPECT_FALSE(Contains(Output, "deadline")) << Output;
+}
+
+} // namespace

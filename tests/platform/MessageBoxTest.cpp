@@ -1,0 +1,199 @@
+// Modal message boxes: answered by the test hook, open on the real display while the loop goes
+// on for timers, sizes and paints but holds back the forms' input, and dismissed by a real
+// user's key or click.
+#include "RecordingForm.h"
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using TavrixTesting::TShownBox;
+using XTools::Id;
+
+const std::string ProgramName = program_invocation_short_name;
+
+// The harness's own answerer: record the text, dismiss at once.
+void RestoreHarnessAnswerer() {
+    TavrixTesting::SetBoxAnswerer([](const TShownBox &Box) {
+        TestSupport::Boxes().Texts.push_back(Box.Text);
+        return true;
+    });
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void TearDown() override { RestoreHarnessAnswerer(); }
+
+    // Answers every question with `Answer` and records what it was asked.
+    void AnswerWith(std::function<bool(const TShownBox &)> Answer) {
+        TavrixTesting::SetBoxAnswerer([this, Answer](const TShownBox &Box) {
+            Asked.push_back(Box);
+            return Answer(Box);
+        });
+    }
+
+    std::vector<TShownBox> Asked;
+};
+
+TEST_F(MessageBoxTest, FirstAnswerOfTrueDismissesTheBoxBeforeItsWindowOpens) {
+    AnswerWith([](const TShownBox &) { return true; });
+    ShowMessage("Gotowe");
+    // Its loop, which asks again on every turn, never ran.
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Owner, nullptr);
+    EXPECT_EQ(Asked[0].Title, ProgramName);
+    EXPECT_EQ(Asked[0].Text, "Gotowe");
+}
+
+TEST_F(MessageBoxTest, ShownTextIsTheMessageExactly) {
+    const char *const Texts[] = {"", "Jedna linia", "Pierwsza\nDruga", "Koniec\n",
+                                 "Zażółć gęślą jaźń\n\ntrzecia"};
+    AnswerWith([](const TShownBox &) { return true; });
+    for (const char *Text : Texts) {
+        Asked.clear();
+        ShowMessage(Text);
+        ASSERT_EQ(Asked.size(), 1u);
+        EXPECT_EQ(Asked[0].Text, Text);
+    }
+}
+
+TEST_F(MessageBoxTest, WindowsBoxTellsItsOwnerAndCaption) {
+    const auto Owner = TestSupport::MakeForm<TRecordingForm>();
+    AnswerWith([](const TShownBox &) { return true; });
+    EXPECT_EQ(MessageBoxA(Owner->Handle(), "Tekst", "Podpis", MB_OK | MB_ICONINFORMATION), IDOK);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Owner, Owner->Handle());
+    EXPECT_EQ(Asked[0].Title, "Podpis");
+    EXPECT_EQ(Asked[0].Text, "Tekst");
+}
+
+// Dismisses the open box the way a user would, given its window.
+struct TUserCase {
+    const char *Why;
+    std::function<std::string(unsigned long Box)> Command;
+};
+
+TEST_F(MessageBoxTest, UserDismissesTheBoxWithAKeyOrTheButtonOrTheCloseButton) {
+    const auto Key = [](const char *Name) {
+        return [Name](unsigned long Box) {
+            return "xdotool windowactivate --sync " + Id(Box) + " key " + Name;
+        };
+    };
+    const TUserCase Cases[] = {
+        {"Return", Key("Return")},
+        {"Escape", Key("Escape")},
+        {"space", Key("space")},
+        // The OK button is centred near the bottom of the box.
+        {"click on OK",
+         [](unsigned long Box) {
+             const XTools::TGeometry Geometry = XTools::Geometry(Box);
+             return "xdotool mousemove --window " + Id(Box) + " " +
+                    std::to_string(Geometry.Width / 2) + " " +
+                    std::to_string(Geometry.Height - 30) + " click 1";
+         }},
+        {"close button", [](unsigned long Box) { return "wmctrl -i -c " + Id(Box); }},
+    };
+    for (const TUserCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        TavrixTesting::SetBoxAnswerer(nullptr);
+        // Timers tick inside the box's loop: one plays the user, one ends a box nobody closed.
+        unsigned long Box = 0;
+        TTimer User(nullptr), Deadline(nullptr);
+        User.SetInterval(20);
+        User.SetOnTimer([&](TObject *) {
+            const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed(ProgramName);
+            if (Boxes.empty())
+                return;
+            User.SetEnabled(false);
+            Box = Boxes[0];
+            EXPECT_TRUE(XTools::Run(Case.Command(Box)).Succeeded);
+        });
+        bool TimedOut = false;
+        Deadline.SetInterval(static_cast<unsigned>(EventTimeout.count()));
+        Deadline.SetOnTimer([&](TObject *) {
+            TimedOut = true;
+            TavrixTesting::SetBoxAnswerer([](const TShownBox &) { return true; });
+        });
+        ShowMessage("Kliknij OK");
+        EXPECT_NE(Box, 0u) << "no window named " << ProgramName << " opened";
+        EXPECT_FALSE(TimedOut) << "the box stayed open";
+        EXPECT_TRUE(XTools::VisibleWindowsNamed(ProgramName).empty());
+    }
+}
+
+class ModalBoxTest : public ShownFormTest {
+protected:
+    void TearDown() override {
+        RestoreHarnessAnswerer();
+        ShownFormTest::TearDown();
+    }
+
+    void ClickAndType() {
+        ASSERT_TRUE(XTools::Activate(Window));
+        Xdotool("mousemove " + WindowArgument() + " 50 50 click 1 key a");
+    }
+};
+
+TEST_F(ModalBoxTest, OpenBoxHoldsBackTheFormsInputButNotTimersSizesOrPaints) {
+    int Ticks = 0;
+    TTimer Ticker(nullptr);
+    Ticker.SetInterval(10);
+    Ticker.SetOnTimer([&](TObject *) { ++Ticks; });
+
+    // The answerer runs on every turn of the box's loop: it finds the box's window, gives the
+    // form real input, a size change from outside and a paint, and dismisses the box once the
+    // size has come through (after the input, which was sent first) and 300 ms have passed.
+    unsigned long Box = 0;
+    const Clock::time_point Asked = Clock::now();
+    Clock::time_point Opened;
+    int TicksAtOpen = 0;
+    std::vector<TMessage> WhileOpen;
+    TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
+        if (Box == 0) {
+            const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed(ProgramName);
+            if (Boxes.empty())
+                return Clock::now() - Asked >= EventTimeout; // no window: let the test fail
+
+            Box = Boxes[0];
+            Form->Messages.clear();
+            ClickAndType();
+            Xdotool("windowsize " + Id(Window) + " 420 310");
+            Form->Perform(WM_PAINT, 0, 0);
+            Opened = Clock::now();
+            TicksAtOpen = Ticks;
+            return false;
+        }
+        WhileOpen = Form->Messages;
+        return (Form->Received(WM_SIZE) &&
+                Clock::now() - Opened >= std::chrono::milliseconds(300)) ||
+               Clock::now() - Opened >= EventTimeout;
+    });
+    ShowMessage("Czekaj");
+
+    ASSERT_NE(Box, 0u) << "no window named " << ProgramName << " opened";
+    EXPECT_GE(Ticks - TicksAtOpen, 3) << "the timer stood still behind the box";
+    const auto Got = [&WhileOpen](UINT Msg) {
+        for (const TMessage &Message : WhileOpen)
+            if (Message.Msg == Msg)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Got(WM_SIZE));
+    EXPECT_TRUE(Got(WM_PAINT));
+    for (const UINT Input : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE})
+        EXPECT_FALSE(Got(Input)) << "message 0x" << std::hex << Input << " came through";
+    EXPECT_TRUE(XTools::VisibleWindowsNamed(ProgramName).empty());
+
+    // With the box gone the same input reaches the form.
+    Form->Messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickAndType());
+    EXPECT_TRUE(
+        WaitFor([this] { return Form->Received(WM_LBUTTONUP) && Form->Received(WM_KEYUP); }));
+}
+
+} // namespace

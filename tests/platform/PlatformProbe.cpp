@@ -1,0 +1,194 @@
+// A child process for what changes a whole process: start-up without a display or in another
+// locale, and the application's main form. Prints what happened, one fact a line, for
+// ChildProcessTest. Usage: platform_probe initialize|offscreen|format|answered-box|
+// unanswered-box|title|main-form|destroy-after-wakeup GRAB_SERVER
+#include "TavrixForms.h"
+#include "TavrixTesting.h"
+#include "XTools.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+void Say(const AnsiString &Line) {
+    std::printf("%s\n", Line.c_str());
+    std::fflush(stdout);
+}
+
+class TProbeForm : public TForm {
+public:
+    using TForm::TForm;
+
+    static const TFormResource &FormResource() {
+        static const TFormResource Resource = [] {
+            TFormResource R;
+            R.Left = 600;
+            R.Top = 500;
+            R.Width = 200;
+            R.Height = 150;
+            R.Caption = "Próba – sonda";
+            return R;
+        }();
+        return Resource;
+    }
+
+protected:
+    void WndProc(TMessage &Message) override {
+        TForm::WndProc(Message);
+        if (Message.Msg == WM_CLOSE)
+            Say("WM_CLOSE");
+        if (Message.Msg == WM_PAINT)
+            ++Paints;
+    }
+
+public:
+    int Paints = 0;
+};
+
+// Initialize, and whether a form can still get a window after it failed.
+int Initialize() {
+    try {
+        Application->Initialize();
+        Say("initialized");
+    } catch (const Exception &E) {
+        Say("exception: " + E.Message());
+        try {
+            std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+            Form->Handle();
+            Say("window made");
+        } catch (const Exception &) {
+            Say("no window");
+        }
+    }
+    return 0;
+}
+
+int Offscreen() {
+    TavrixTesting::UseVideoDriver("offscreen");
+    Application->Initialize();
+    std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+    Form->Show();
+    Application->ProcessMessages();
+    Say("shown, X11 window " + std::to_string(TavrixTesting::NativeWindowId(*Form)));
+    return 0;
+}
+
+int Format() {
+    Say("before: " + FormatSettings.DecimalSeparator);
+    Application->Initialize();
+    Say("separator: " + FormatSettings.DecimalSeparator);
+    Say("number: " + FloatToStr(12.5));
+    return 0;
+}
+
+int AnsweredBox() {
+    int Asked = 0;
+    TavrixTesting::SetBoxAnswerer([&Asked](const TavrixTesting::TShownBox &) {
+        ++Asked;
+        return true;
+    });
+    ShowMessage("ukryty tekst");
+    Say("asked " + std::to_string(Asked));
+    return 0;
+}
+
+int UnansweredBox() {
+    ShowMessage("Brak ekranu");
+    Exception Error("Zły plik");
+    Application->ShowException(&Error);
+    Say("returned");
+    return 0;
+}
+
+// The window's title as the window manager reads it, from the resource and after a change.
+int Title() {
+    Application->Initialize();
+    std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+    Form->Handle();
+    const unsigned long Window = TavrixTesting::NativeWindowId(*Form);
+    Say("title: " + XTools::NetWmName(Window));
+    Form->SetCaption("Zmiana – tytuł");
+    Say("title: " + XTools::NetWmName(Window));
+    return 0;
+}
+
+// Runs the application with two forms until its main form is closed from outside: the test
+// closes the window that the first tick names.
+int MainForm() {
+    Application->Initialize();
+    TProbeForm *First = nullptr, *Second = nullptr;
+    Application->CreateForm(&First);
+    Application->CreateForm(&Second);
+    Say(std::string("first is main: ") + (Application->MainForm() == First ? "yes" : "no"));
+    Say(std::string("second made: ") + (Second && Second != First ? "yes" : "no"));
+    TTimer Announce(nullptr), Deadline(nullptr);
+    Announce.SetInterval(50);
+    Announce.SetOnTimer([&](TObject *) {
+        Announce.SetEnabled(false);
+        Say("window " + std::to_string(TavrixTesting::NativeWindowId(*First)));
+    });
+    Deadline.SetInterval(5000);
+    Deadline.SetOnTimer([](TObject *) {
+        Say("deadline");
+        Application->Terminate();
+    });
+    Application->Run();
+    Say("loop ended");
+    return 0;
+}
+
+// Destroys a form right after an event woke the loop from its wait, while the X server holds
+// back what the program has sent meanwhile (grab_server): the program must live on and end
+// with 0.
+int DestroyAfterWakeup(const char *GrabServer) {
+    Application->Initialize();
+    auto *Form = NewForm<TProbeForm>(nullptr);
+    Form->Show();
+    const auto Painted = [Form] { return Form->Paints > 0; };
+    TavrixTesting::RunUntil(Painted, std::chrono::seconds(3));
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(300)); // settle
+    Form->Close(); // hidden, as a closed form that is not the main one
+    Form->Paints = 0;
+    const std::string Command = std::string(GrabServer) + " " +
+                                std::to_string(TavrixTesting::NativeWindowId(*Form)) + " 300 &";
+    if (std::system(Command.c_str()) != 0)
+        return 1;
+    Say(TavrixTesting::RunUntil(Painted, std::chrono::seconds(3)) ? "woken" : "not woken");
+    delete Form;
+    // Another form, to be woken up for in the loop that follows.
+    std::unique_ptr<TProbeForm> Next(NewForm<TProbeForm>(nullptr));
+    Next->Show();
+    TavrixTesting::RunUntil([&Next] { return Next->Paints > 0; }, std::chrono::seconds(3));
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    Say("done");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *Mode = argc > 1 ? argv[1] : "";
+    if (!std::strcmp(Mode, "initialize"))
+        return Initialize();
+    if (!std::strcmp(Mode, "offscreen"))
+        return Offscreen();
+    if (!std::strcmp(Mode, "format"))
+        return Format();
+    if (!std::strcmp(Mode, "answered-box"))
+        return AnsweredBox();
+    if (!std::strcmp(Mode, "unanswered-box"))
+        return UnansweredBox();
+    if (!std::strcmp(Mode, "title"))
+        return Title();
+    if (!std::strcmp(Mode, "main-form"))
+        return MainForm();
+    if (!std::strcmp(Mode, "destroy-after-wakeup") && argc > 2)
+        return DestroyAfterWakeup(argv[2]);
+    std::fprintf(stderr, "unknown mode '%s'\n", Mode);
+    return 2;
+}

@@ -1,0 +1,106 @@
+#include "XTools.h"
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace XTools {
+
+TCommandResult Run(const std::string &Command) {
+    TCommandResult Result;
+    FILE *Pipe = popen(Command.c_str(), "r");
+    if (!Pipe)
+        return Result;
+    std::array<char, 4096> Buffer;
+    for (size_t Read; (Read = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0;)
+        Result.Output.append(Buffer.data(), Read);
+    const int Status = pclose(Pipe);
+    Result.Succeeded = Status != -1 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    return Result;
+}
+
+std::string Id(unsigned long Window) {
+    return std::to_string(Window);
+}
+
+namespace {
+
+// The number after `Label` in xwininfo's report.
+int Field(const std::string &Report, const std::string &Label) {
+    const auto At = Report.find(Label);
+    return At == std::string::npos ? -1 : std::stoi(Report.substr(At + Label.size()));
+}
+
+} // namespace
+
+TGeometry Geometry(unsigned long Window) {
+    const std::string Report = Run("xwininfo -id " + Id(Window)).Output;
+    TGeometry Result;
+    Result.X = Field(Report, "Absolute upper-left X:");
+    Result.Y = Field(Report, "Absolute upper-left Y:");
+    Result.Width = Field(Report, "Width:");
+    Result.Height = Field(Report, "Height:");
+    Result.Mapped = Report.find("Map State: IsViewable") != std::string::npos;
+    return Result;
+}
+
+TFrameExtents FrameExtents(unsigned long Window) {
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom.
+    const std::string Line = Run("xprop -id " + Id(Window) + " _NET_FRAME_EXTENTS").Output;
+    TFrameExtents Extents;
+    const auto At = Line.find('=');
+    if (At == std::string::npos)
+        return Extents;
+    std::istringstream Values(Line.substr(At + 1));
+    char Comma;
+    Values >> Extents.Left >> Comma >> Extents.Right >> Comma >> Extents.Top >> Comma >>
+        Extents.Bottom;
+    return Extents;
+}
+
+std::string NetWmName(unsigned long Window) {
+    // xprop prints UTF-8 text as it is only in a UTF-8 locale.
+    const std::string Line =
+        Run("LC_ALL=C.UTF-8 xprop -notype -id " + Id(Window) + " _NET_WM_NAME").Output;
+    const auto First = Line.find('"');
+    const auto Last = Line.rfind('"');
+    if (First == std::string::npos || Last == First)
+        return std::string();
+    return Line.substr(First + 1, Last - First - 1);
+}
+
+std::vector<std::string> NetWmState(unsigned long Window) {
+    const std::string Line = Run("xprop -id " + Id(Window) + " _NET_WM_STATE").Output;
+    std::vector<std::string> States;
+    const auto At = Line.find('=');
+    if (At == std::string::npos)
+        return States;
+    std::istringstream Values(Line.substr(At + 1));
+    for (std::string State; std::getline(Values >> std::ws, State, ',');)
+        States.push_back(State.substr(0, State.find_last_not_of(" \n") + 1));
+    return States;
+}
+
+std::vector<unsigned long> VisibleWindowsNamed(const std::string &Name) {
+    // wmctrl lists the windows the window manager shows: "0x0040001a  0 host title". (xdotool's
+    // name search misreads SDL's UTF-8 titles.)
+    std::istringstream Lines(Run("wmctrl -l").Output);
+    std::vector<unsigned long> Windows;
+    for (std::string Line; std::getline(Lines, Line);) {
+        std::istringstream Fields(Line);
+        std::string Window, Desktop, Host, Title;
+        Fields >> Window >> Desktop >> Host;
+        std::getline(Fields >> std::ws, Title);
+        if (Title == Name)
+            Windows.push_back(std::stoul(Window, nullptr, 16));
+    }
+    return Windows;
+}
+
+bool Activate(unsigned long Window) {
+    // xdotool complains on standard error while a minimised window comes back; it works.
+    return Run("xdotool windowactivate --sync " + Id(Window) + " 2>/dev/null").Succeeded;
+}
+
+} // namespace XTools

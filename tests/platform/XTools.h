@@ -1,0 +1,45 @@
+// The X tools the platform tests drive and inspect real windows with: xdotool, wmctrl,
+// xwininfo and xprop, run through the shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace XTools {
+
+// Runs a shell command; its standard output, and whether it exited with 0.
+struct TCommandResult {
+    std::string Output;
+    bool Succeeded = false;
+};
+TCommandResult Run(const std::string &Command);
+
+// A window's client area on the screen, as xwininfo reports it.
+struct TGeometry {
+    int X = 0, Y = 0; // absolute upper-left corner
+    int Width = 0, Height = 0;
+    bool Mapped = false;
+};
+TGeometry Geometry(unsigned long Window);
+
+// The window manager's frame around a client window (_NET_FRAME_EXTENTS); all zero without one.
+struct TFrameExtents {
+    int Left = 0, Right = 0, Top = 0, Bottom = 0;
+};
+TFrameExtents FrameExtents(unsigned long Window);
+
+// The window's _NET_WM_NAME as UTF-8, empty when it has none.
+std::string NetWmName(unsigned long Window);
+
+// The values of the window's _NET_WM_STATE property (_NET_WM_STATE_MAXIMIZED_VERT, ...).
+std::vector<std::string> NetWmState(unsigned long Window);
+
+// The windows the window manager shows whose title is exactly Name.
+std::vector<unsigned long> VisibleWindowsNamed(const std::string &Name);
+
+// Makes the window the active, focused one (the window manager does it, as after a click).
+bool Activate(unsigned long Window);
+
+std::string Id(unsigned long Window);
+
+} // namespace XTools
