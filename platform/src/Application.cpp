@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <langinfo.h>
 #include <thread>
 #include <vector>
 
@@ -172,6 +174,9 @@ void TApplication::Initialize() {
     // The user's locale first: numbers in status texts use its decimal separator, and SDL
     // needs it before it sets any title with non-ASCII text.
     std::setlocale(LC_ALL, "");
+    // Text is UTF-8 whatever the user's locale encodes: Xlib converts titles by LC_CTYPE.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     if (const std::lconv *Conventions = std::localeconv();
         Conventions && Conventions->decimal_point && *Conventions->decimal_point)
         FormatSettings.DecimalSeparator = Conventions->decimal_point;

@@ -70,7 +70,7 @@ TShiftState HeldModifiers();
 int ScreenWidth();
 int ScreenHeight();
 unsigned long X11WindowId(SDL_Window *Window); // 0 on other drivers
-void EndOnLostDisplay();
+void HandleDisplayErrors();
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
 

@@ -211,7 +211,7 @@ void StartVideo() {
                         "): " + Why);
     }
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-        EndOnLostDisplay();
+        HandleDisplayErrors();
     GVideoReady = true;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace TavrixDetail {
@@ -23,10 +24,23 @@ int DisplayLost(Display *) {
     [[maybe_unused]] const auto Written = write(STDERR_FILENO, Text, sizeof Text - 1);
     _exit(0);
 }
+
+// Xlib's default handler ends the program on any protocol error. Requests about a window that
+// went away a moment ago (a race with the server, not a fault of the program) are let pass;
+// anything else is reported and the program goes on.
+int ProtocolError(Display *Connection, XErrorEvent *Error) {
+    if (Error->error_code == BadWindow || Error->error_code == BadDrawable)
+        return 0;
+    char Text[256];
+    XGetErrorText(Connection, Error->error_code, Text, sizeof Text);
+    std::fprintf(stderr, "tavrix: X error: %s (request %d)\n", Text, Error->request_code);
+    return 0;
+}
 } // namespace
 
-void EndOnLostDisplay() {
+void HandleDisplayErrors() {
     XSetIOErrorHandler(DisplayLost);
+    XSetErrorHandler(ProtocolError);
 }
 
 } // namespace TavrixDetail
