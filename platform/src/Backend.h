@@ -70,6 +70,9 @@ TShiftState HeldModifiers();
 int ScreenWidth();
 int ScreenHeight();
 unsigned long X11WindowId(SDL_Window *Window); // 0 on other drivers
+void *X11Connection(SDL_Window *Window);       // null on other drivers
+// Returns when the connection has input or the time is up.
+void WaitForX11Input(void *Connection, Clock::duration Timeout);
 void HandleDisplayErrors();
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);

@@ -17,6 +17,7 @@ namespace {
 bool GVideoReady = false;
 std::string GRequestedDriver; // empty: the real display only
 std::unordered_map<Uint32, TEventTarget *> GTargets;
+void *GX11Connection = nullptr; // the display connection, known once a window exists
 
 WORD VirtualKey(const SDL_Keysym &Key) {
     const SDL_Scancode Code = Key.scancode;
@@ -218,6 +219,7 @@ void StartVideo() {
 void StopVideo() {
     if (!GVideoReady)
         return;
+    GX11Connection = nullptr;
     StopMessageBoxes();
     GVideoReady = false;
     SDL_Quit();
@@ -283,6 +285,8 @@ void SetWindowCaption(TavrixWindow &Window, const AnsiString &Caption) {
 }
 
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
+    if (!GX11Connection)
+        GX11Connection = X11Connection(Window);
     GTargets[SDL_GetWindowID(Window)] = Target;
 }
 
@@ -343,17 +347,18 @@ void Dispatch(const SDL_Event &Event) {
 } // namespace
 
 void PumpEvents(Clock::duration Timeout) {
-    // SDL waits in whole milliseconds: wait the whole ones for events, sleep off the rest,
-    // so that a timer is not late by the rounding.
     SDL_Event Event;
-    const auto Milliseconds = std::chrono::floor<std::chrono::milliseconds>(Timeout);
-    int Got = 0;
-    if (Milliseconds.count() > 0)
-        Got = SDL_WaitEventTimeout(&Event, static_cast<int>(Milliseconds.count()));
-    else if (Timeout > Clock::duration::zero())
-        std::this_thread::sleep_for(Timeout);
-    if (!Got)
+    int Got = SDL_PollEvent(&Event); // also reads what the server has sent into SDL's queue
+    if (!Got && Timeout > Clock::duration::zero()) {
+        // The wait is our own, on the X connection, to the nanosecond: SDL's waits in whole
+        // milliseconds (a timer would be late by the rounding), and to end one early it sends
+        // an event to a window, which kills the program when the window is gone by then.
+        if (GX11Connection)
+            WaitForX11Input(GX11Connection, Timeout);
+        else
+            std::this_thread::sleep_for(Timeout); // the offscreen driver has no input
         Got = SDL_PollEvent(&Event);
+    }
     while (Got) {
         Dispatch(Event);
         if (QuitPosted())

@@ -3,7 +3,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace TavrixDetail {
@@ -14,6 +16,25 @@ unsigned long X11WindowId(SDL_Window *Window) {
     if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
         return 0;
     return static_cast<unsigned long>(Info.info.x11.window);
+}
+
+void *X11Connection(SDL_Window *Window) {
+    SDL_SysWMinfo Info;
+    SDL_VERSION(&Info.version);
+    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return Info.info.x11.display;
+}
+
+void WaitForX11Input(void *Connection, std::chrono::steady_clock::duration Timeout) {
+    auto *Server = static_cast<Display *>(Connection);
+    if (XPending(Server) > 0) // already read, or just flushed and answered
+        return;
+    const auto Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(Timeout);
+    const timespec Wait{static_cast<time_t>(Nanoseconds.count() / 1000000000),
+                        static_cast<long>(Nanoseconds.count() % 1000000000)};
+    pollfd Input{ConnectionNumber(Server), POLLIN, 0};
+    ppoll(&Input, 1, &Wait, nullptr);
 }
 
 namespace {
