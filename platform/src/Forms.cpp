@@ -134,7 +134,7 @@ void TCustomForm::Close() {
     if (Application->MainForm() == this)
         Application->Terminate();
     else if (FHandle) {
-        SDL_HideWindow(FHandle->Sdl);
+        ShowWindow(FHandle, SW_HIDE);
         FVisible = false;
     }
 }
