@@ -115,9 +115,13 @@ std::pair<int, int> TCustomForm::ClientSize() const {
     return Size;
 }
 
-int TCustomForm::ClientWidth() const { return ClientSize().first; }
+int TCustomForm::ClientWidth() const {
+    return ClientSize().first;
+}
 
-int TCustomForm::ClientHeight() const { return ClientSize().second; }
+int TCustomForm::ClientHeight() const {
+    return ClientSize().second;
+}
 
 void TCustomForm::SetCaption(const AnsiString &Text) {
     FCaption = Text;

@@ -26,18 +26,12 @@ TRgb FromHsv(double HueDegrees, double Saturation, double Value) {
     const double P = Value * (1 - Saturation), Q = Value * (1 - Saturation * Fraction),
                  T = Value * (1 - Saturation * (1 - Fraction));
     switch (static_cast<int>(Sector) % 6) {
-    case 0:
-        return {Value, T, P};
-    case 1:
-        return {Q, Value, P};
-    case 2:
-        return {P, Value, T};
-    case 3:
-        return {P, Q, Value};
-    case 4:
-        return {T, P, Value};
-    default:
-        return {Value, P, Q};
+    case 0: return {Value, T, P};
+    case 1: return {Q, Value, P};
+    case 2: return {P, Value, T};
+    case 3: return {P, Q, Value};
+    case 4: return {T, P, Value};
+    default: return {Value, P, Q};
     }
 }
 
