@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON -DTAVRIX_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
-tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 900
+tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 300

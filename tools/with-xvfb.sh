@@ -16,13 +16,16 @@ export DISPLAY=":$display"
 
 pids=("$xvfb")
 if [ "$wm" = 1 ] && command -v openbox >/dev/null; then
-  openbox --sm-disable >/dev/null 2>&1 &
+  # Openbox runs its start-up command once it manages windows; a window mapped before that
+  # may never be mapped at all (and SDL waits for the map without end).
+  ready=$(mktemp -u)
+  openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
   pids+=($!)
-  # The window manager is up once it owns the screen's selection.
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+  for _ in $(seq 100); do
+    [ -e "$ready" ] && break
     sleep 0.1
   done
+  rm -f "$ready"
 fi
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
