@@ -241,14 +241,24 @@ struct TShot {
     }
 };
 
+// As a binary PPM, whose header gives the size of the moment: the window may have been
+// resized since it was found (the outer size is fitted to the frame once the window manager
+// has drawn it).
 TShot Screenshot(const TWindowInfo &Window) {
     TShot Shot;
-    const std::string Bytes = Output("import -window " + Window.Id + " -depth 8 rgb:- 2>/dev/null");
-    if (Bytes.size() == static_cast<size_t>(Window.Width) * Window.Height * 3) {
-        Shot.Width = Window.Width;
-        Shot.Height = Window.Height;
-        Shot.Rgb.assign(Bytes.begin(), Bytes.end());
-    }
+    const std::string Bytes = Output("import -window " + Window.Id + " -depth 8 ppm:- 2>/dev/null");
+    std::istringstream Header(Bytes);
+    std::string Magic;
+    int Width = 0, Height = 0, MaxValue = 0;
+    if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6" || MaxValue != 255)
+        return Shot;
+    const size_t Start = static_cast<size_t>(Header.tellg()) + 1; // one white-space byte
+    const size_t Size = static_cast<size_t>(Width) * Height * 3;
+    if (Bytes.size() != Start + Size)
+        return Shot;
+    Shot.Width = Width;
+    Shot.Height = Height;
+    Shot.Rgb.assign(Bytes.begin() + static_cast<std::ptrdiff_t>(Start), Bytes.end());
     return Shot;
 }
 
