@@ -9,11 +9,13 @@
 
 namespace TavrixTesting {
 
-// A modal box as it is shown: its owner window (null for ShowMessage), title and text.
+// A modal box as it is shown: its owner window (null for ShowMessage), title, text and the
+// MB_ style it was asked with (MB_OK for ShowMessage).
 struct TShownBox {
     HWND Owner = nullptr;
     AnsiString Title;
     AnsiString Text;
+    UINT Style = MB_OK;
 };
 
 // While an answerer is set, every modal box asks it once before its window opens and then on

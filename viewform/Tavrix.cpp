@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -33,11 +35,16 @@ float WrapOnce(float Angle) {
     return Angle;
 }
 
-// The 16-bit words of lParam; a move left of or above the window comes as a two's-complement
-// word, which the screen size tells apart from a real position.
-int MoveCoordinate(WORD Word, int ScreenSize) {
-    return Word > ScreenSize ? Word - 65536 : Word;
+// The 16-bit words of lParam are signed: a move left of or above the window during a drag comes
+// as a two's-complement word. Read that way, any position of a real client area stays positive
+// however wide it is, also past the primary monitor on a desktop of several.
+int MoveCoordinate(WORD Word) {
+    return static_cast<std::int16_t>(Word);
 }
+
+// The camera distance stays a normal float: a smaller one no longer grows by a tenth per wheel
+// step, a larger one overflows to infinity, and either way the view would stay black for good.
+constexpr double NearestDistance = 1e-30, FarthestDistance = 1e30;
 
 double Sign(float Value) {
     return Value > 0 ? 1.0 : Value < 0 ? -1.0 : 0.0;
@@ -160,10 +167,39 @@ void TTavrix::WndProc(TMessage &Message) {
         RenderFrame();
         break;
     case WM_PAINT: RenderFrame(); break;
+    case WM_KEYDOWN: WindowCommand(static_cast<WORD>(Message.WParam)); break;
+    case WM_SYSCOMMAND:
+        // The window system keeps the four low bits of the command for itself.
+        switch (Message.WParam & 0xFFF0) {
+        case SC_MAXIMIZE: FMaximized = true; break;
+        case SC_RESTORE: FMaximized = false; break;
+        default: break;
+        }
+        break;
     default: break;
     }
     if (FObslugaMyszy)
         MouseMessage(Message);
+}
+
+// The modifiers are not looked at (Ctrl+Enter toggles too); Alt+key is a system key and never
+// comes here. Every auto-repeated key-down is a press of its own.
+void TTavrix::WindowCommand(WORD Key) {
+    switch (Key) {
+    case VK_RETURN: ToggleMaximized(); break;
+    case VK_ESCAPE: Close(); break;
+    case VK_F1: ShowAbout(); break;
+    default: break;
+    }
+}
+
+// The form's own record decides, never the window's state: a maximise the window manager did
+// reaches the record as SC_MAXIMIZE. The resize that ShowWindow brings about, during the call
+// or later, draws its frame through WM_SIZE.
+void TTavrix::ToggleMaximized() {
+    FMaximized = !FMaximized;
+    ShowWindow(Handle(), FMaximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    SetupViewport();
 }
 
 void TTavrix::RenderFrame() {
@@ -316,8 +352,8 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         break;
     }
     case WM_MOUSEMOVE: {
-        const int X = MoveCoordinate(LOWORD(Message.LParam), Screen->Width());
-        const int Y = MoveCoordinate(HIWORD(Message.LParam), Screen->Height());
+        const int X = MoveCoordinate(LOWORD(Message.LParam));
+        const int Y = MoveCoordinate(HIWORD(Message.LParam));
         const int Dx = X - FMouseStartX, Dy = Y - FMouseStartY;
         if (Message.WParam == MK_LBUTTON) {
             FDeltaPhi = static_cast<float>(Dx / 5.0);
@@ -357,7 +393,8 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         if (Delta == 0)
             break; // a wheel message without a direction is no step
         const int Step = Delta / std::abs(Delta);
-        FDistance = static_cast<float>((Step / 10.0 + 1) * FDistance);
+        FDistance = static_cast<float>(
+            std::clamp((Step / 10.0 + 1) * FDistance, NearestDistance, FarthestDistance));
         if (FShowInfo)
             ShowCameraInfo();
         RenderFrame();

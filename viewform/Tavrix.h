@@ -56,6 +56,8 @@ public:
     virtual void RenderFrame();
     // The scene, drawn inside every frame under the camera, shift and rotations.
     virtual void DrawScene() = 0;
+    // F1: the about box with the versions of OpenGL and GLU in use, modal to the form; returns
+    // when it is dismissed (the free rotation goes on behind it).
     virtual void ShowAbout();
     // Lighting, colour tracking, ambient level, blending and fog; runs SetupLights.
     virtual void SetupRenderState();
@@ -68,6 +70,9 @@ public:
     void DrawRoom(float HalfSize, float Depth);
     void DrawAxes(float Length);
     void ShowCameraInfo();
+    // Enter: flips FMaximized, maximises or restores the window and rebuilds the viewport;
+    // draws no frame itself (the resize that follows does).
+    void ToggleMaximized();
     // Speeds about the vertical and the horizontal axis, then the damping (negative: kept).
     void StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping);
     void FreeRotationTick(TObject *Sender);
@@ -108,4 +113,5 @@ protected:
 private:
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
+    void WindowCommand(WORD Key);
 };

@@ -209,7 +209,7 @@ void TApplication::ShowException(Exception *E) {
         std::fprintf(stderr, "tavrix: %s\n", Text.c_str());
         return;
     }
-    RunMessageBox(nullptr, ProgramTitle(), Text);
+    RunMessageBox({nullptr, ProgramTitle(), Text, MB_OK});
 }
 
 int TScreen::Width() const {
@@ -220,7 +220,7 @@ int TScreen::Height() const {
 }
 
 void ShowMessage(const AnsiString &Msg) {
-    RunMessageBox(nullptr, ProgramTitle(), Msg);
+    RunMessageBox({nullptr, ProgramTitle(), Msg, MB_OK});
 }
 
 // --- Test hooks ---------------------------------------------------------------------------

@@ -92,7 +92,7 @@ void RunLoopTurn(Clock::time_point WaitUntil);
 
 // Modal message boxes (MessageBox.cpp); answered by the test hook when one is set.
 const TavrixTesting::TBoxAnswerer &BoxAnswerer();
-void RunMessageBox(HWND Owner, const AnsiString &Title, const AnsiString &Text);
+void RunMessageBox(const TavrixTesting::TShownBox &Box);
 void StopMessageBoxes();
 
 // Test hooks (Application.cpp / Win32.cpp).

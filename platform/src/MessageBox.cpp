@@ -4,12 +4,16 @@
 // A box is a nested message loop that returns when the box is dismissed (OK button, Enter,
 // Space, Escape, its close button) or the program is asked to quit. While it is open the forms
 // get paints, size changes and timer ticks, but no keyboard or mouse input.
+//
+// Styles: the single OK button always; MB_ICONINFORMATION draws the information icon. Other
+// icons and buttons are not drawn (the box still shows its text with OK).
 #include "Backend.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +24,8 @@ namespace {
 constexpr int FontSize = 15;
 constexpr int Padding = 18;
 constexpr int ButtonWidth = 88, ButtonHeight = 28;
+constexpr int IconSize = 32, IconGap = 14;
+constexpr UINT IconMask = 0xF0;
 
 TTF_Font *GFont = nullptr;
 
@@ -63,7 +69,8 @@ std::vector<std::string> Lines(const AnsiString &Text) {
 
 class TBoxWindow final : public TEventTarget {
 public:
-    TBoxWindow(HWND Owner, const AnsiString &Title, const AnsiString &Text) : FLines(Lines(Text)) {
+    explicit TBoxWindow(const TavrixTesting::TShownBox &Box)
+        : FLines(Lines(Box.Text)), FInformation((Box.Style & IconMask) == MB_ICONINFORMATION) {
         TTF_Font *F = Font();
         const int LineHeight = F ? TTF_FontLineSkip(F) : FontSize + 4;
         int TextWidth = 0;
@@ -72,18 +79,21 @@ public:
             if (F && !Line.empty() && TTF_SizeUTF8(F, Line.c_str(), &W, &H) == 0)
                 TextWidth = std::max(TextWidth, W);
         }
-        const int Width = std::max(TextWidth, ButtonWidth) + 2 * Padding + 40;
+        FTextLeft = Padding + 20 + (FInformation ? IconSize + IconGap : 0);
+        const int Width = std::max(FTextLeft + TextWidth + Padding + 20, ButtonWidth + 2 * Padding);
+        const int TextHeight = static_cast<int>(FLines.size()) * LineHeight;
         const int Height =
-            static_cast<int>(FLines.size()) * LineHeight + 3 * Padding + ButtonHeight;
+            std::max(TextHeight, FInformation ? IconSize : 0) + 3 * Padding + ButtonHeight;
         FButton = {(Width - ButtonWidth) / 2, Height - Padding - ButtonHeight, ButtonWidth,
                    ButtonHeight};
         FLineHeight = LineHeight;
-        FWindow = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   Width, Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+        FWindow =
+            SDL_CreateWindow(Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             Width, Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
         if (!FWindow)
             return;
-        if (Owner)
-            SDL_SetWindowModalFor(FWindow, Owner->Sdl);
+        if (Box.Owner)
+            SDL_SetWindowModalFor(FWindow, Box.Owner->Sdl);
         RegisterTarget(FWindow, this);
         SDL_ShowWindow(FWindow);
         SDL_RaiseWindow(FWindow);
@@ -149,14 +159,33 @@ private:
         }
     }
 
+    // A blue disc with a white "i", the information icon of the system's boxes.
+    static void InformationIcon(SDL_Surface *Surface, int Left, int Top) {
+        const Uint32 Blue = SDL_MapRGB(Surface->format, 30, 100, 200);
+        const Uint32 White = SDL_MapRGB(Surface->format, 255, 255, 255);
+        const double Radius = IconSize / 2.0;
+        for (int Row = 0; Row < IconSize; ++Row) {
+            const double Dy = Row + 0.5 - Radius;
+            const int Half = static_cast<int>(std::lround(std::sqrt(Radius * Radius - Dy * Dy)));
+            const SDL_Rect Span{Left + IconSize / 2 - Half, Top + Row, 2 * Half, 1};
+            SDL_FillRect(Surface, &Span, Blue);
+        }
+        const SDL_Rect Dot{Left + IconSize / 2 - 2, Top + 6, 4, 4};
+        const SDL_Rect Stem{Left + IconSize / 2 - 2, Top + 12, 4, 14};
+        SDL_FillRect(Surface, &Dot, White);
+        SDL_FillRect(Surface, &Stem, White);
+    }
+
     void Draw() {
         SDL_Surface *Surface = SDL_GetWindowSurface(FWindow);
         if (!Surface)
             return;
         SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 240, 240, 240));
+        if (FInformation)
+            InformationIcon(Surface, Padding + 20, Padding);
         int Y = Padding;
         for (const auto &Line : FLines) {
-            Text(Surface, Line, Padding + 20, Y);
+            Text(Surface, Line, FTextLeft, Y);
             Y += FLineHeight;
         }
         SDL_FillRect(Surface, &FButton, SDL_MapRGB(Surface->format, 90, 90, 90));
@@ -172,26 +201,27 @@ private:
     SDL_Window *FWindow = nullptr;
     SDL_Rect FButton{};
     int FLineHeight = 0;
+    int FTextLeft = 0;
+    bool FInformation;
     bool FDismissed = false;
     bool FPressedOnButton = false;
 };
 
 } // namespace
 
-void RunMessageBox(HWND Owner, const AnsiString &Title, const AnsiString &Text) {
-    const TavrixTesting::TShownBox Shown{Owner, Title, Text};
+void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
     if (BoxAnswerer() && BoxAnswerer()(Shown))
         return;
     try {
         StartVideo();
     } catch (const Exception &E) {
         // Nowhere to show it: the text still reaches the user.
-        std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+        std::fprintf(stderr, "%s: %s\n", Shown.Title.c_str(), Shown.Text.c_str());
         return;
     }
-    TBoxWindow Box(Owner, Title, Text);
+    TBoxWindow Box(Shown);
     if (!Box.Opened()) {
-        std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+        std::fprintf(stderr, "%s: %s\n", Shown.Title.c_str(), Shown.Text.c_str());
         return;
     }
     EnterModal();
@@ -202,8 +232,8 @@ void RunMessageBox(HWND Owner, const AnsiString &Title, const AnsiString &Text) 
             RunLoopTurn(Clock::now() + std::chrono::milliseconds(BoxAnswerer() ? 5 : 250));
     }
     LeaveModal();
-    if (Owner)
-        SDL_RaiseWindow(Owner->Sdl);
+    if (Shown.Owner)
+        SDL_RaiseWindow(Shown.Owner->Sdl);
 }
 
 void StopMessageBoxes() {

@@ -137,20 +137,27 @@ void PostQuitMessage(int) {
     PostQuit();
 }
 
+// Maximise and restore also show a hidden window, as on Win32. Neither raises a system command:
+// only the window manager's own maximise and restore do. Under a window manager the new size
+// usually comes after the call has returned, as a WM_SIZE of its own.
 BOOL ShowWindow(HWND Window, int Command) {
     if (!Window)
         return FALSE;
     const bool WasVisible = (SDL_GetWindowFlags(Window->Sdl) & SDL_WINDOW_SHOWN) != 0;
-    switch (Command) {
-    case SW_HIDE: SDL_HideWindow(Window->Sdl); break;
-    case SW_SHOWMAXIMIZED: SDL_MaximizeWindow(Window->Sdl); break;
-    case SW_RESTORE: SDL_RestoreWindow(Window->Sdl); break;
-    default: ShowFormWindow(*Window); break;
+    if (Command == SW_HIDE) {
+        SDL_HideWindow(Window->Sdl);
+        return WasVisible ? TRUE : FALSE;
     }
+    if (!WasVisible)
+        ShowFormWindow(*Window);
+    if (Command == SW_SHOWMAXIMIZED)
+        SDL_MaximizeWindow(Window->Sdl);
+    else if (Command == SW_RESTORE)
+        SDL_RestoreWindow(Window->Sdl);
     return WasVisible ? TRUE : FALSE;
 }
 
-int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT) {
-    RunMessageBox(Owner, Caption ? Caption : "", Text ? Text : "");
+int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type) {
+    RunMessageBox({Owner, Caption ? Caption : "", Text ? Text : "", Type});
     return IDOK;
 }

@@ -1,5 +1,8 @@
 #include "NavigationForm.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -198,13 +201,16 @@ struct TWordCase {
     int MoveX, MoveY;
 };
 
-TEST_F(MouseNavigation, AMoveWordAboveTheScreenSizeIsANegativePosition) {
+TEST_F(MouseNavigation, AMoveWordIsASigned16BitPosition) {
     const int W = Screen->Width(), H = Screen->Height();
     const TWordCase Cases[] = {
         {65535, 65535, -1, -1},
         {65526, 5, -10, 5},
-        {static_cast<WORD>(W), static_cast<WORD>(H), W, H}, // the screen size itself is kept
-        {static_cast<WORD>(W + 1), static_cast<WORD>(H + 1), W + 1 - 65536, H + 1 - 65536},
+        {static_cast<WORD>(W), static_cast<WORD>(H), W, H},
+        // Past the screen size: a window wider than the screen, or on a second monitor.
+        {static_cast<WORD>(W + 1), static_cast<WORD>(H + 1), W + 1, H + 1},
+        {32767, 32767, 32767, 32767},
+        {32768, 32768, -32768, -32768},
         {0, 0, 0, 0},
     };
     for (const auto &Case : Cases) {
@@ -217,6 +223,19 @@ TEST_F(MouseNavigation, AMoveWordAboveTheScreenSizeIsANegativePosition) {
         EXPECT_FLOAT_EQ(Form->FDeltaPhi, Case.MoveX / 5.0f);
         EXPECT_FLOAT_EQ(Form->FDeltaTheta, Case.MoveY / 5.0f);
     }
+}
+
+TEST_F(MouseNavigation, ADragInAClientAreaWiderThanTheScreenTurnsByAFifthOfTheTravel) {
+    const int W = Screen->Width();
+    TavrixTesting::OverrideClientSize(*Form, W + 800, 600);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, W + 100, 300);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, W + 150, 310);
+    EXPECT_FLOAT_EQ(Form->FDeltaPhi, 10.0f);
+    EXPECT_FLOAT_EQ(Form->FDeltaTheta, 2.0f);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, W + 157, 310);
+    EXPECT_EQ(Form->FSpeedPhi, 7.0f); // a flick of that drag turns at its own speed
+    Send(WM_LBUTTONUP, 0, W + 157, 310);
+    EXPECT_FLOAT_EQ(Form->FPhi, 57.0f / 5);
 }
 
 TEST_F(MouseNavigation, ALeftMoveTakesTheFlickSpeedFromThePreviousLeftMove) {
@@ -370,6 +389,56 @@ TEST_F(MouseNavigation, EachWheelMessageIsOneStepOfATenthOfTheDistance) {
         EXPECT_EQ(Form->FDistance, Case.Distance);
         EXPECT_EQ(FramesDrawn(), Case.Frames);
     }
+}
+
+// A form whose scene is a unit sphere, to see whether the camera still shows anything.
+class TSphereForm : public TNavigationForm {
+public:
+    using TNavigationForm::TNavigationForm;
+    void DrawScene() override {
+        glColor3ub(255, 255, 255);
+        GLUquadric *Sphere = gluNewQuadric();
+        gluSphere(Sphere, 1, 20, 20);
+        gluDeleteQuadric(Sphere);
+    }
+};
+
+class WheelLimits : public ::testing::Test {
+protected:
+    void SetUp() override { Form = TestSupport::MakeForm<TSphereForm>(); }
+    void Steps(int Count, int Delta) {
+        for (int Step = 0; Step < Count; ++Step)
+            Form->Perform(WM_MOUSEWHEEL, WheelDelta(Delta), At(200, 200));
+    }
+    // The middle of the frame shows the sphere and a corner the background.
+    bool SphereInView() {
+        TestSupport::TFrames &Frames = TestSupport::Frames();
+        Frames.Capture = true;
+        Form->RenderFrame();
+        Frames.Capture = false;
+        return Frames.PixelAt(Frames.Width / 2, Frames.Height / 2) != 0 &&
+               Frames.PixelAt(2, 2) == 0;
+    }
+    TestSupport::TFormPtr<TSphereForm> Form;
+};
+
+TEST_F(WheelLimits, AfterTwoThousandStepsNearerTheWheelStillBringsTheSphereBack) {
+    ASSERT_TRUE(SphereInView());
+    Steps(2000, -WHEEL_DELTA);
+    EXPECT_EQ(Form->FDistance, 1e-30f);
+    // A tenth farther each step: from 1e-30, 749 steps come back to about the start.
+    Steps(749, WHEEL_DELTA);
+    EXPECT_NEAR(Form->FDistance, 10.07f, 0.01f);
+    EXPECT_TRUE(SphereInView());
+}
+
+TEST_F(WheelLimits, AfterTwoThousandStepsFartherAStepNearerStillChangesTheDistance) {
+    Steps(2000, WHEEL_DELTA);
+    EXPECT_EQ(Form->FDistance, 1e30f);
+    Steps(1, -WHEEL_DELTA);
+    EXPECT_FLOAT_EQ(Form->FDistance, 0.9f * 1e30f);
+    Steps(2, WHEEL_DELTA); // back to the limit, not past it
+    EXPECT_EQ(Form->FDistance, 1e30f);
 }
 
 struct TCaptionCase {
