@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the demo, started from its folder in a build tree, on a private
-# Xvfb with openbox, a second after its window appears (the sphere has turned a little by then).
+# Xvfb with openbox, a quarter of a second after its window appears: the sphere has turned a
+# little by then, with the north mark near the middle.
 # Usage: tools/screenshot.sh [build dir, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ build=$(cd "${1:-$root/build}" && pwd)
     sleep 0.1
   done
   [ -n "${window:-}" ] || { echo "The demo window did not appear." >&2; exit 1; }
-  sleep 1
+  sleep 0.25
   import -frame -window "$window" "$2"
   kill "$demo"
   wait "$demo" || true

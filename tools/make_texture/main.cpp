@@ -1,8 +1,16 @@
 // Writes the demo's texture: an equirectangular map whose turning, poles and orientation are
 // plain to see on the sphere. Twelve 30-degree longitude sectors in different hues, darker
 // toward the poles, with a white north cap and a dark south cap; a grid every 30 degrees; the
-// prime meridian bold red; east of it a yellow arrow pointing north beside a yellow "N" (the
-// pair reads wrongly when the map is mirrored or turned).
+// prime meridian bold red; just east of it a yellow arrow pointing north beside a yellow "N"
+// (the pair reads wrongly when the map shows mirrored or turned).
+//
+// The file is stored mirrored, east toward its left edge, because the demo's sphere shows it
+// mirrored: GLU runs s from 1 down to 0 as it goes round the sphere, so seen from outside the
+// image's left-to-right order comes out reversed. On the sphere the map then reads right,
+// east to the right and north up, and the spin turns it the way the Earth turns.
+// The column at s shows longitude 60 - 360 s: the demo starts facing 60 degrees east, and a
+// turn of FPhi faces 60 - FPhi. The meridian and the mark, kept close together, stay well in
+// view both at the start and a quarter turn on.
 #include "ImageFiles.h"
 
 #include <algorithm>
@@ -15,6 +23,8 @@ namespace {
 
 constexpr int TextureWidth = 1024, TextureHeight = 512;
 constexpr double PolarCapLatitude = 75;
+// The longitude of the file's left edge (s = 0), the one that faces the camera at the start.
+constexpr double LeftEdgeLongitude = 60;
 
 struct TRgb {
     double Red, Green, Blue; // 0..1
@@ -41,11 +51,16 @@ double DistanceToSegment(double X, double Y, double X0, double Y0, double X1, do
     return std::hypot(X - (X0 + T * Dx), Y - (Y0 + T * Dy));
 }
 
-// The arrow and the letter, in degrees of longitude (east positive) and latitude.
+// The arrow and the letter, in degrees of longitude (east positive) and latitude: close to the
+// meridian, so that they show whenever it does.
 bool OnNorthMarker(double Lon, double Lat) {
-    const bool Shaft = Lon >= 40 && Lon <= 46 && Lat >= -15 && Lat <= 25;
-    const bool Head = Lat >= 25 && Lat <= 42 && std::abs(Lon - 43) <= (42 - Lat) * 10 / 17;
-    constexpr double Stroke = 2.2, Left = 58, Right = 74, Bottom = 2, Top = 32;
+    constexpr double ShaftWest = 6, ShaftEast = 12, HeadBase = 24, HeadTip = 40, HeadHalf = 6;
+    constexpr double ShaftMiddle = (ShaftWest + ShaftEast) / 2;
+    const bool Shaft = Lon >= ShaftWest && Lon <= ShaftEast && Lat >= -15 && Lat <= HeadBase;
+    const bool Head =
+        Lat >= HeadBase && Lat <= HeadTip &&
+        std::abs(Lon - ShaftMiddle) <= (HeadTip - Lat) * HeadHalf / (HeadTip - HeadBase);
+    constexpr double Stroke = 2.2, Left = 20, Right = 32, Bottom = 2, Top = 32;
     const bool Letter = DistanceToSegment(Lon, Lat, Left, Bottom, Left, Top) <= Stroke ||
                         DistanceToSegment(Lon, Lat, Left, Top, Right, Bottom) <= Stroke ||
                         DistanceToSegment(Lon, Lat, Right, Bottom, Right, Top) <= Stroke;
@@ -94,7 +109,8 @@ int main(int Argc, char **Argv) {
             Argv[1], TextureWidth, TextureHeight, 92, [](int Row, std::uint8_t *Rgb) {
                 const double Lat = 90 - 180 * (Row + 0.5) / TextureHeight;
                 for (int Column = 0; Column < TextureWidth; ++Column, Rgb += 3) {
-                    const double Lon = -180 + 360 * (Column + 0.5) / TextureWidth;
+                    const double S = (Column + 0.5) / TextureWidth;
+                    const double Lon = std::remainder(LeftEdgeLongitude - 360 * S, 360.0);
                     const TRgb Colour = TextureColour(Lon, Lat);
                     Rgb[0] = ToByte(Colour.Red);
                     Rgb[1] = ToByte(Colour.Green);
