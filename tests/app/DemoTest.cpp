@@ -27,7 +27,18 @@ public:
         TexturedWhenDrawn.push_back(FTexturedSphere);
         TForm1::DrawScene();
     }
+    // What the window commands had done by the time of each frame.
+    struct TCommandState {
+        bool Maximized, Visible;
+        size_t BoxesShown;
+    };
+    void RenderFrame() override {
+        StateAtFrames.push_back({FMaximized, Visible(), Boxes().Texts.size()});
+        TForm1::RenderFrame();
+    }
     std::vector<bool> TexturedWhenDrawn;
+    std::vector<TCommandState> StateAtFrames;
+    using TForm1::FMaximized;
     using TForm1::FPhi;
     using TForm1::FRotationTimer;
     using TForm1::FSpeedPhi;
@@ -301,6 +312,37 @@ TEST_F(Demo, SingleKeysSwitchTheirPartOfTheRenderingAndEachDrawsAFrame) {
         EXPECT_TRUE(Case.Changed(*Form));
         EXPECT_EQ(Frames().Count - Before, Case.FramesDrawn);
         EXPECT_EQ(Key, Case.Key);
+    }
+}
+
+struct TCommandKeyCase {
+    const char *Name;
+    WORD Key;
+    // The window command's effect, seen after the key.
+    std::function<bool(TDemoProbe &)> Done;
+};
+
+TEST_F(Demo, EnterEscapeAndF1GetTheKeyHandlersFrameBeforeTheirCommand) {
+    const TCommandKeyCase Cases[] = {
+        {"Enter", VK_RETURN, [](TDemoProbe &F) { return F.FMaximized; }},
+        {"Escape", VK_ESCAPE, [](TDemoProbe &F) { return !F.Visible(); }},
+        {"F1", VK_F1, [](TDemoProbe &) { return Boxes().Texts.size() == 1; }},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Form.reset();
+        Form = MakeForm<TDemoProbe>();
+        Form->Show();
+        Boxes().Clear();
+        Form->StateAtFrames.clear();
+        Form->Perform(WM_KEYDOWN, Case.Key, 1);
+        EXPECT_TRUE(Case.Done(*Form));
+        // The handler's frame came first, with nothing of the command done yet.
+        ASSERT_FALSE(Form->StateAtFrames.empty());
+        const TDemoProbe::TCommandState &First = Form->StateAtFrames.front();
+        EXPECT_FALSE(First.Maximized);
+        EXPECT_TRUE(First.Visible);
+        EXPECT_EQ(First.BoxesShown, 0u);
     }
 }
 

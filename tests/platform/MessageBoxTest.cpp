@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ TEST_F(MessageBoxTest, FirstAnswerOfTrueDismissesTheBoxBeforeItsWindowOpens) {
     EXPECT_EQ(Asked[0].Owner, nullptr);
     EXPECT_EQ(Asked[0].Title, ProgramName);
     EXPECT_EQ(Asked[0].Text, "Gotowe");
+    EXPECT_EQ(Asked[0].Style, MB_OK);
 }
 
 TEST_F(MessageBoxTest, ShownTextIsTheMessageExactly) {
@@ -70,6 +72,62 @@ TEST_F(MessageBoxTest, WindowsBoxTellsItsOwnerAndCaption) {
     EXPECT_EQ(Asked[0].Owner, Owner->Handle());
     EXPECT_EQ(Asked[0].Title, "Podpis");
     EXPECT_EQ(Asked[0].Text, "Tekst");
+    EXPECT_EQ(Asked[0].Style, MB_OK | MB_ICONINFORMATION);
+}
+
+// Pixels of the information icon's blue disc in a screenshot of the window (binary PPM).
+int IconBluePixels(unsigned long Window) {
+    const std::string Bytes =
+        XTools::Run("import -window " + Id(Window) + " -depth 8 ppm:- 2>/dev/null").Output;
+    std::istringstream Header(Bytes);
+    std::string Magic;
+    int Width = 0, Height = 0, MaxValue = 0;
+    if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6")
+        return -1;
+    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
+    if (Bytes.size() < Start + static_cast<size_t>(Width) * Height * 3)
+        return -1;
+    int Blue = 0;
+    for (size_t At = Start; At + 2 < Bytes.size(); At += 3) {
+        const auto R = static_cast<unsigned char>(Bytes[At]),
+                   G = static_cast<unsigned char>(Bytes[At + 1]),
+                   B = static_cast<unsigned char>(Bytes[At + 2]);
+        Blue += B > 150 && R < 80 && G < 140;
+    }
+    return Blue;
+}
+
+struct TIconCase {
+    const char *Why;
+    UINT Style;
+    bool Icon;
+};
+
+TEST_F(MessageBoxTest, TheInformationStyleShowsTheInformationIcon) {
+    const TIconCase Cases[] = {
+        {"information", MB_ICONINFORMATION, true},
+        {"information with OK", MB_ICONINFORMATION | MB_OK, true},
+        {"plain", MB_OK, false},
+    };
+    for (const TIconCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        int Blue = -1;
+        const Clock::time_point Asked = Clock::now();
+        // Asked before the window opens, then on every turn of the box's loop.
+        TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
+            const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed("Ikona");
+            if (!Boxes.empty())
+                Blue = IconBluePixels(Boxes[0]);
+            return Blue > 0 || (Blue == 0 && Clock::now() - Asked > std::chrono::seconds(1)) ||
+                   Clock::now() - Asked >= EventTimeout;
+        });
+        MessageBoxA(nullptr, "Wersje", "Ikona", Case.Style);
+        ASSERT_GE(Blue, 0) << "no screenshot of the box";
+        if (Case.Icon)
+            EXPECT_GT(Blue, 400); // a disc 32 pixels across
+        else
+            EXPECT_EQ(Blue, 0);
+    }
 }
 
 // Dismisses the open box the way a user would, given its window.

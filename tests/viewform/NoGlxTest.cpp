@@ -39,6 +39,29 @@ TEST(WithoutGLX, TheFormReportsBothFailuresInOrderAndStillWorks) {
                                         std::chrono::seconds(5)));
 }
 
+TEST(WithoutGLX, EscapeClosesTheFormAndF1ShowsTheAboutBoxWithoutTheOpenGLVersion) {
+    auto Form = MakeForm<TPlainForm>();
+    Form->Show();
+    std::vector<TavrixTesting::TShownBox> Shown;
+    TavrixTesting::SetBoxAnswerer([&](const TavrixTesting::TShownBox &Box) {
+        Shown.push_back(Box);
+        return true;
+    });
+    Form->Perform(WM_KEYDOWN, VK_F1, 1);
+    TestSupport::InstallDefaultBoxAnswerer();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Title, "TTavrix");
+    EXPECT_EQ(Shown[0].Style, MB_ICONINFORMATION);
+    EXPECT_EQ(Shown[0].Owner, Form->Handle());
+    const std::string &Text = Shown[0].Text;
+    // GLU answers without a context; OpenGL does not.
+    EXPECT_NE(Text.find("\n\nOpenGL, wersja \nGLU, wersja 1."), std::string::npos) << Text;
+    EXPECT_EQ(Text.rfind("Tavrix 1.1\n", 0), 0u) << Text;
+
+    Form->Perform(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_FALSE(Form->Visible());
+}
+
 TEST(WithoutGLX, TheDemoStillConstructsAndSpins) {
     Boxes().Clear();
     auto Form = MakeForm<TForm1>();
