@@ -168,6 +168,10 @@ void FitFrame(TavrixWindow &Window) {
     constexpr int Lookups = 16;
     if (Window.FrameFitted || Window.FrameLookups >= Lookups)
         return;
+    // A maximised window keeps the size the window manager gave it; the fit waits for the
+    // restore, so that the normal size is the resource's.
+    if (SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED)
+        return;
     ++Window.FrameLookups;
     int Top = 0, Left = 0, Bottom = 0, Right = 0;
     if (SDL_GetWindowBordersSize(Window.Sdl, &Top, &Left, &Bottom, &Right) != 0 ||
