@@ -42,10 +42,6 @@ int MoveCoordinate(WORD Word) {
     return static_cast<std::int16_t>(Word);
 }
 
-// The camera distance stays a normal float: a smaller one no longer grows by a tenth per wheel
-// step, a larger one overflows to infinity, and either way the view would stay black for good.
-constexpr double NearestDistance = 1e-30, FarthestDistance = 1e30;
-
 double Sign(float Value) {
     return Value > 0 ? 1.0 : Value < 0 ? -1.0 : 0.0;
 }
@@ -230,6 +226,7 @@ void TTavrix::RenderFrame() {
         DrawAxes(1.0f);
     }
     glFlush();
+    TakePendingCapture();
     SwapBuffers(FDeviceContext);
 }
 
@@ -394,7 +391,7 @@ void TTavrix::MouseMessage(const TMessage &Message) {
             break; // a wheel message without a direction is no step
         const int Step = Delta / std::abs(Delta);
         FDistance = static_cast<float>(
-            std::clamp((Step / 10.0 + 1) * FDistance, NearestDistance, FarthestDistance));
+            std::clamp((Step / 10.0 + 1) * FDistance, double{MinDistance}, double{MaxDistance}));
         if (FShowInfo)
             ShowCameraInfo();
         RenderFrame();

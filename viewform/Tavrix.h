@@ -22,8 +22,21 @@
 
 #include "TavrixForms.h"
 
+#include <cstdint>
+#include <vector>
+
+// The pixels of one frame: Width x Height, 4 bytes R, G, B, A each, the top row first.
+struct TFrameCapture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgba;
+};
+
 class TTavrix : public TForm {
 public:
+    // The camera distance stays within these (scene units): the wheel stops there, where a
+    // float would underflow or overflow and the view stay black for good.
+    static constexpr float MinDistance = 1e-30f, MaxDistance = 1e30f;
+
     explicit TTavrix(TComponent *Owner);
     ~TTavrix() override;
 
@@ -77,6 +90,25 @@ public:
     void StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping);
     void FreeRotationTick(TObject *Sender);
 
+    // Draws one frame and returns its pixels, read from the back buffer before the swap.
+    // Throws Exception when the form's rendering context is not current, or when an override
+    // of RenderFrame did not run the base's.
+    TFrameCapture CaptureFrame();
+    // Draws one frame and writes it to the file as a PNG picture (RGBA, 8 bits); throws
+    // Exception with the reason when it cannot be captured or written.
+    void SaveFrameAsPng(const AnsiString &FileName);
+
+    // The camera and the spin as one line, for instance "phi=30 theta=0 distance=10 shiftx=0
+    // shifty=0 speedphi=10 speedtheta=0 damping=0.3 spinning=1": the angles and shift as shown
+    // (a drag in progress included), '.' as the decimal separator in any locale, each number in
+    // the fewest digits (9 at most) that bring its float back exactly. Draws nothing.
+    AnsiString ViewState() const;
+    // Applies a text of ViewState: the camera, the speeds and the damping, the spin running
+    // only if it says so; draws one frame. Throws Exception naming the fault, with nothing
+    // changed, when a key is missing, unknown or twice, a number is not finite or the distance
+    // lies outside MinDistance..MaxDistance.
+    void ApplyViewState(const AnsiString &State);
+
 protected:
     void WndProc(TMessage &Message) override;
 
@@ -114,4 +146,7 @@ private:
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
     void WindowCommand(WORD Key);
+    void TakePendingCapture();
+
+    TFrameCapture *FPendingCapture = nullptr; // filled by the next RenderFrame before its swap
 };

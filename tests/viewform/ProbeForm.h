@@ -57,6 +57,7 @@ public:
     using TTavrix::FRenderContext;
     using TTavrix::FRotationTimer;
     using TTavrix::FShiftX;
+    using TTavrix::FShiftY;
     using TTavrix::FShowAxes;
     using TTavrix::FShowInfo;
     using TTavrix::FTheta;

@@ -1,0 +1,94 @@
+// View state: the camera and the spin of a form as one line of text, and back. The numbers
+// are written with '.' whatever the locale, in the fewest digits (9 at most) that bring the
+// float back exactly.
+#include "Tavrix.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+// The keys in the order they are written; a text must carry each exactly once.
+constexpr const char *Keys[] = {"phi",      "theta",      "distance", "shiftx",  "shifty",
+                                "speedphi", "speedtheta", "damping",  "spinning"};
+constexpr size_t KeyCount = sizeof Keys / sizeof Keys[0];
+constexpr size_t Spinning = KeyCount - 1;
+
+AnsiString Number(float Value) {
+    char Text[32];
+    const auto End = std::to_chars(Text, Text + sizeof Text, Value);
+    return AnsiString(Text, End.ptr);
+}
+
+[[noreturn]] void Malformed(const AnsiString &Why) {
+    throw Exception("Not a view state: " + Why);
+}
+
+float ParseNumber(const AnsiString &Key, const AnsiString &Text) {
+    float Value = 0;
+    const char *End = Text.data() + Text.size();
+    const auto Result = std::from_chars(Text.data(), End, Value);
+    if (Result.ec != std::errc() || Result.ptr != End || !std::isfinite(Value))
+        Malformed("\"" + Text + "\" is no finite number for " + Key);
+    return Value;
+}
+
+} // namespace
+
+AnsiString TTavrix::ViewState() const {
+    const float Values[] = {FPhi + FDeltaPhi,  FTheta + FDeltaTheta,     FDistance,
+                            FShiftX + FDeltaX, FShiftY + FDeltaY,        FSpeedPhi,
+                            FSpeedTheta,       FSwobodneObrotyWygaszanie};
+    AnsiString Text;
+    for (size_t Key = 0; Key < Spinning; ++Key)
+        Text += AnsiString(Keys[Key]) + "=" + Number(Values[Key]) + " ";
+    return Text + Keys[Spinning] + "=" + (FRotationTimer->Enabled() ? "1" : "0");
+}
+
+void TTavrix::ApplyViewState(const AnsiString &State) {
+    float Values[Spinning] = {};
+    bool Spin = false;
+    bool Seen[KeyCount] = {};
+    std::istringstream Words(State);
+    for (AnsiString Word; Words >> Word;) {
+        const size_t Equals = Word.find('=');
+        if (Equals == AnsiString::npos)
+            Malformed("\"" + Word + "\" is no key=value pair");
+        const AnsiString Key = Word.substr(0, Equals), Value = Word.substr(Equals + 1);
+        size_t Index = 0;
+        while (Index < KeyCount && Key != Keys[Index])
+            ++Index;
+        if (Index == KeyCount)
+            Malformed("unknown key \"" + Key + "\"");
+        if (Seen[Index])
+            Malformed("\"" + Key + "\" given twice");
+        Seen[Index] = true;
+        if (Index == Spinning) {
+            if (Value != "0" && Value != "1")
+                Malformed("spinning is 0 or 1, not \"" + Value + "\"");
+            Spin = Value == "1";
+        } else {
+            Values[Index] = ParseNumber(Key, Value);
+        }
+    }
+    for (size_t Key = 0; Key < KeyCount; ++Key)
+        if (!Seen[Key])
+            Malformed(AnsiString("\"") + Keys[Key] + "\" is missing");
+    if (!(Values[2] >= MinDistance && Values[2] <= MaxDistance))
+        Malformed("distance " + Number(Values[2]) + " is outside 1e-30 to 1e30");
+
+    FPhi = Values[0];
+    FTheta = Values[1];
+    FDistance = Values[2];
+    FShiftX = Values[3];
+    FShiftY = Values[4];
+    FSpeedPhi = Values[5];
+    FSpeedTheta = Values[6];
+    FSwobodneObrotyWygaszanie = Values[7];
+    FDeltaPhi = FDeltaTheta = FDeltaX = FDeltaY = 0;
+    FRotationTimer->SetEnabled(Spin);
+    RenderFrame();
+}
