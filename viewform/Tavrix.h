@@ -37,57 +37,88 @@ public:
     // float would underflow or overflow and the view stay black for good.
     static constexpr float MinDistance = 1e-30f, MaxDistance = 1e30f;
 
+    // The defaults and the free-rotation timer (disabled, 10 ms); no window yet. Create forms
+    // with Application->CreateForm or NewForm, which then run AfterConstruction.
     explicit TTavrix(TComponent *Owner);
+    // Releases and deletes the rendering context, releases the device context and posts the
+    // quit message (destroying any view form ends the message loop).
     ~TTavrix() override;
 
-    // Window, device context, pixel format, rendering context, first viewport and caption.
+    // Window, device context, pixel format, rendering context made current, first viewport
+    // (drawing frames through the overrides) and the caption "Tavrix, OpenGL <version>". A set-up
+    // step that fails shows its notice and the rest goes on. Overrides call it first.
     void AfterConstruction() override;
 
     // Published properties: a read accessor named after the property and a Set… writer.
+    // Mouse handling (navigation and flicks) on or off; draws nothing.
     bool ObslugaMyszy() const { return FObslugaMyszy; }
     void SetObslugaMyszy(bool Value) { FObslugaMyszy = Value; }
+    // Background colour, 0x00BBGGRR (the high byte is ignored); the writer draws a frame.
     TColor KolorTla() const { return FKolorTla; }
     void SetKolorTla(TColor Value);
+    // Ambient light level, clamped to 0..1 (NaN gives 0); the writer re-runs
+    // SetupRenderState (and so SetupLights) and draws a frame.
     float NatezenieSwiatlaOtoczenia() const { return FNatezenieSwiatlaOtoczenia; }
     void SetNatezenieSwiatlaOtoczenia(float Value);
+    // The stationary room, an open box fixed to the viewer, on or off; draws nothing.
     bool NieruchomyPokoj() const { return FNieruchomyPokoj; }
     void SetNieruchomyPokoj(bool Value) { FNieruchomyPokoj = Value; }
+    // The room's colour, 0x00BBGGRR; draws nothing.
     TColor NieruchomyPokoj_Kolor() const { return FNieruchomyPokoj_Kolor; }
     void SetNieruchomyPokoj_Kolor(TColor Value) { FNieruchomyPokoj_Kolor = Value; }
-    // The fog switch lives in OpenGL only.
+    // Fog (white, linear from 0 to 100): the switch lives in OpenGL only, read with
+    // glIsEnabled(GL_FOG); the writer switches GL_FOG and draws a frame.
     bool Mgla() { return GetMgla(); }
     bool GetMgla();
     void SetMgla(bool Value);
+    // 2-D texturing switched on around DrawScene in every frame; draws nothing.
     bool Teksturowanie() const { return FTeksturowanie; }
     void SetTeksturowanie(bool Value) { FTeksturowanie = Value; }
+    // Free rotation after a flick of the left drag; switching it off stops no running turn.
     bool SwobodneObroty() const { return FSwobodneObroty; }
     void SetSwobodneObroty(bool Value) { FSwobodneObroty = Value; }
+    // Damping of the free rotation: degrees per 100 ms of speed lost per 100 ms; 0 or below
+    // means none; draws nothing.
     float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
     void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
 
-    // Draws one complete frame and swaps it onto the screen at once.
+    // Draws one complete frame (clear, room, camera, shift and turns, DrawScene between the
+    // texturing switches, axes) and swaps it onto the screen at once.
     virtual void RenderFrame();
-    // The scene, drawn inside every frame under the camera, shift and rotations.
+    // The scene, drawn inside every frame under the camera, shift and rotations; also runs
+    // during the base's set-up, before the derived form's own construction.
     virtual void DrawScene() = 0;
     // F1: the about box with the versions of OpenGL and GLU in use, modal to the form; returns
     // when it is dismissed (the free rotation goes on behind it).
     virtual void ShowAbout();
-    // Lighting, colour tracking, ambient level, blending and fog; runs SetupLights.
+    // Lighting with colour tracking, the ambient level, blending and the fog parameters; runs
+    // SetupLights. Runs with every viewport set-up and ambient change; draws nothing.
     virtual void SetupRenderState();
-    // The scene's light sources; none in the base form.
+    // The scene's light sources; none in the base form. Runs under the modelview the last
+    // frame left: positions meant in eye space need their own matrix.
     virtual void SetupLights();
 
+    // Asks the device context for a double-buffered RGBA pixel format of 32-bit colour and a
+    // 16-bit depth buffer; false when none can be had.
     bool SetupPixelFormat(HDC Dc);
-    // Viewport and projection from the client size, then the render state.
+    // Viewport and projection (near 0.3, far 100) from the client size, depth test on, then
+    // the render state; draws nothing.
     void SetupViewport();
+    // The room: four walls and a back wall, HalfSize wide, from the eye to Depth; in the
+    // current colour and matrix.
     void DrawRoom(float HalfSize, float Depth);
+    // Lines of Length along the three axes from the origin, in the current colour and matrix.
     void DrawAxes(float Length);
+    // Writes the camera (distance, rounded angles, shift) into the caption; draws nothing.
     void ShowCameraInfo();
     // Enter: flips FMaximized, maximises or restores the window and rebuilds the viewport;
     // draws no frame itself (the resize that follows does).
     void ToggleMaximized();
-    // Speeds about the vertical and the horizontal axis, then the damping (negative: kept).
+    // Sets the speeds (degrees per 100 ms) about the vertical and the horizontal axis and the
+    // damping (a negative one keeps the current), and starts the timer.
     void StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping);
+    // One tick: turns by interval × speed / 100 degrees, draws a frame, lowers the speeds by
+    // the damping and stops the timer once both are below 0.01.
     void FreeRotationTick(TObject *Sender);
 
     // Draws one frame and returns its pixels, read from the back buffer before the swap.
