@@ -104,8 +104,8 @@ public:
     // Viewport and projection (near 0.3, far 100) from the client size, depth test on, then
     // the render state; draws nothing.
     void SetupViewport();
-    // The room: four walls and a back wall, HalfSize wide, from the eye to Depth; in the
-    // current colour and matrix.
+    // The room, an open five-sided box: back wall, side walls, ceiling and floor, 2 × HalfSize
+    // across, from z = 0 back to z = -Depth; in the current colour and matrix.
     void DrawRoom(float HalfSize, float Depth);
     // Lines of Length along the three axes from the origin, in the current colour and matrix.
     void DrawAxes(float Length);
