@@ -1,16 +1,16 @@
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using TestSupport::Boxes;
@@ -172,33 +172,25 @@ TEST_F(Demo, TheSpinRunsInTheRealLoop) {
 
 namespace {
 
-// The demo opens "tekstura.jpg" in the working directory: each case runs in a folder of its
-// own, with or without the texture.
 class DemoTexture : public ::testing::Test {
 protected:
     void SetUp() override {
         Boxes().Clear();
         Frames().Reset();
-        Folder = std::filesystem::temp_directory_path() /
-                 ("tavrix-demo-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(Folder);
-        Previous = std::filesystem::current_path();
-        std::filesystem::current_path(Folder);
+        Folder.emplace();
     }
     void TearDown() override {
         Form.reset();
-        std::filesystem::current_path(Previous);
-        std::filesystem::remove_all(Folder);
+        Folder.reset();
         TestSupport::InstallDefaultBoxAnswerer();
     }
-    static void CopyTexture() { std::filesystem::copy_file(TAVRIX_DEMO_TEXTURE, "tekstura.jpg"); }
+    static void CopyTexture() { TWorkingFolder::CopyDemoTexture(); }
     static GLint TextureLevel(int Level, GLenum Parameter) {
         GLint Value = -1;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, Level, Parameter, &Value);
         return Value;
     }
-    std::filesystem::path Folder, Previous;
+    std::optional<TWorkingFolder> Folder;
     TestSupport::TFormPtr<TDemoProbe> Form;
 };
 

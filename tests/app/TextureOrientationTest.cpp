@@ -3,13 +3,13 @@
 // up. GLU's sphere shows an image mirrored, so a map drawn plainly fails here.
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "WorkingFolder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 using TestSupport::Boxes;
@@ -101,20 +101,14 @@ protected:
     void SetUp() override {
         Boxes().Clear();
         Frames().Reset();
-        Folder = std::filesystem::temp_directory_path() /
-                 ("tavrix-orientation-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(Folder);
-        Previous = std::filesystem::current_path();
-        std::filesystem::current_path(Folder);
-        std::filesystem::copy_file(TAVRIX_DEMO_TEXTURE, "tekstura.jpg");
+        Folder.emplace();
+        TWorkingFolder::CopyDemoTexture();
         Form = MakeForm<TOrientationProbe>();
         Form->FRotationTimer->SetEnabled(false);
     }
     void TearDown() override {
         Form.reset();
-        std::filesystem::current_path(Previous);
-        std::filesystem::remove_all(Folder);
+        Folder.reset();
     }
     // The frame of one view of the sphere, checked.
     void Check(const TView &View) {
@@ -148,7 +142,7 @@ protected:
         EXPECT_GT(Spread(Disc, 0.66, 0.55, IsMarkYellow).Count, 10);
         EXPECT_EQ(Spread(Disc, -0.55, -0.66, IsMarkYellow).Count, 0);
     }
-    std::filesystem::path Folder, Previous;
+    std::optional<TWorkingFolder> Folder;
     TestSupport::TFormPtr<TOrientationProbe> Form;
 };
 
