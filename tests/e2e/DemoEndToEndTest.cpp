@@ -262,16 +262,163 @@ TShot Screenshot(const TWindowInfo &Window) {
     return Shot;
 }
 
-// The sphere's width on the screen: the span of the columns that hold any of its pixels.
-int SphereWidth(const TShot &Shot) {
-    int Left = Shot.Width, Right = -1;
+struct TRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+
+    bool Contains(int PointX, int PointY) const {
+        return PointX >= X && PointX < X + Width && PointY >= Y && PointY < Y + Height;
+    }
+};
+
+// The sphere on the screen: the box around every pixel that is not background.
+TRect SphereBox(const TShot &Shot) {
+    int Left = Shot.Width, Right = -1, Top = Shot.Height, Bottom = -1;
     for (int Y = 0; Y < Shot.Height; ++Y)
         for (int X = 0; X < Shot.Width; ++X)
             if (!Shot.IsBackground(X, Y)) {
                 Left = std::min(Left, X);
                 Right = std::max(Right, X);
+                Top = std::min(Top, Y);
+                Bottom = std::max(Bottom, Y);
             }
-    return Right - Left + 1;
+    return Right < 0 ? TRect{} : TRect{Left, Top, Right - Left + 1, Bottom - Top + 1};
+}
+
+int SphereWidth(const TShot &Shot) {
+    return SphereBox(Shot).Width;
+}
+
+// Measures of one pixel (R, G, B), 0 to 255.
+double Brightness(const std::uint8_t *Pixel) {
+    return (Pixel[0] + Pixel[1] + Pixel[2]) / 3.0;
+}
+double Whiteness(const std::uint8_t *Pixel) {
+    return std::min({Pixel[0], Pixel[1], Pixel[2]});
+}
+double Colourfulness(const std::uint8_t *Pixel) {
+    return std::max({Pixel[0], Pixel[1], Pixel[2]}) - Whiteness(Pixel);
+}
+// The share of red in the colour, whatever the light on it: one texel lit from many angles
+// keeps it.
+double RedShare(const std::uint8_t *Pixel) {
+    return Pixel[0] / (3 * Brightness(Pixel) + 1);
+}
+bool IsRoomBlue(const std::uint8_t *Pixel) {
+    return Pixel[2] >= 40 && Pixel[0] * 3 < Pixel[2] && Pixel[1] * 3 < Pixel[2];
+}
+
+// The byte offsets of the pixels that Select picks.
+template <class TSelect> std::vector<size_t> PixelsWhere(const TShot &Shot, TSelect Select) {
+    std::vector<size_t> Offsets;
+    for (size_t At = 0; At + 2 < Shot.Rgb.size(); At += 3)
+        if (Select(&Shot.Rgb[At]))
+            Offsets.push_back(At);
+    return Offsets;
+}
+
+std::vector<size_t> SpherePixels(const TShot &Shot) {
+    return PixelsWhere(Shot, [](const std::uint8_t *Pixel) { return Brightness(Pixel) > 0; });
+}
+
+// The mean of a measure over the given pixels; NaN for none, which fails every comparison.
+double Mean(const TShot &Shot, const std::vector<size_t> &Offsets,
+            double (*Measure)(const std::uint8_t *)) {
+    double Sum = 0;
+    for (const size_t At : Offsets)
+        Sum += Measure(&Shot.Rgb[At]);
+    return Offsets.empty() ? std::nan("") : Sum / Offsets.size();
+}
+
+// The spread of a measure (its mean distance from its mean) over the given pixels.
+double Spread(const TShot &Shot, const std::vector<size_t> &Offsets,
+              double (*Measure)(const std::uint8_t *)) {
+    const double Centre = Mean(Shot, Offsets, Measure);
+    double Sum = 0;
+    for (const size_t At : Offsets)
+        Sum += std::abs(Measure(&Shot.Rgb[At]) - Centre);
+    return Offsets.empty() ? std::nan("") : Sum / Offsets.size();
+}
+
+// Whether the pictures differ anywhere outside the rectangle (in the pictures' coordinates).
+bool DifferOutside(const TShot &First, const TShot &Second, const TRect &Hidden) {
+    if (First.Width != Second.Width || First.Height != Second.Height || First.Rgb.empty())
+        return true;
+    for (int Y = 0; Y < First.Height; ++Y)
+        for (int X = 0; X < First.Width; ++X) {
+            const size_t At = (static_cast<size_t>(Y) * First.Width + X) * 3;
+            if (!Hidden.Contains(X, Y) &&
+                !std::equal(&First.Rgb[At], &First.Rgb[At] + 3, &Second.Rgb[At]))
+                return true;
+        }
+    return false;
+}
+
+// The numbers of an xprop answer such as "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
+std::vector<long> Cardinals(const std::string &Answer) {
+    std::vector<long> Numbers;
+    const size_t Equals = Answer.find(" = ");
+    if (Equals == std::string::npos)
+        return Numbers;
+    std::istringstream Items(Answer.substr(Equals + 3));
+    for (std::string Item; std::getline(Items, Item, ',');)
+        Numbers.push_back(std::atol(Item.c_str()));
+    return Numbers;
+}
+
+struct TSize {
+    int Width = 0, Height = 0;
+
+    bool operator==(const TSize &Other) const {
+        return Width == Other.Width && Height == Other.Height;
+    }
+};
+
+std::ostream &operator<<(std::ostream &Stream, const TSize &Size) {
+    return Stream << Size.Width << " x " << Size.Height;
+}
+
+// The desktop's work area as the window manager announces it: what a maximised window fills.
+TSize WorkArea() {
+    const std::vector<long> Area = Cardinals(Output("xprop -root _NET_WORKAREA 2>/dev/null"));
+    return Area.size() < 4 ? TSize{} : TSize{static_cast<int>(Area[2]), static_cast<int>(Area[3])};
+}
+
+// Where a window's client area lies on the screen now.
+TRect ClientRect(const std::string &Id) {
+    const std::string Info = Output("xwininfo -id " + Id + " 2>/dev/null");
+    return {XwininfoField(Info, "Absolute upper-left X"),
+            XwininfoField(Info, "Absolute upper-left Y"), XwininfoField(Info, "Width"),
+            XwininfoField(Info, "Height")};
+}
+
+// The same with the window manager's frame around it (left, right, top, bottom in
+// _NET_FRAME_EXTENTS); empty while the window has no frame.
+TRect OuterRect(const std::string &Id) {
+    const TRect Client = ClientRect(Id);
+    const std::vector<long> Frame =
+        Cardinals(Output("xprop -id " + Id + " _NET_FRAME_EXTENTS 2>/dev/null"));
+    if (Frame.size() != 4)
+        return {};
+    return {Client.X - static_cast<int>(Frame[0]), Client.Y - static_cast<int>(Frame[2]),
+            Client.Width + static_cast<int>(Frame[0] + Frame[1]),
+            Client.Height + static_cast<int>(Frame[2] + Frame[3])};
+}
+
+TSize OuterSize(const std::string &Id) {
+    const TRect Outer = OuterRect(Id);
+    return {Outer.Width, Outer.Height};
+}
+
+// Polls until the condition holds or the time is up; whether it held.
+template <class TCondition> bool Within(Clock::duration Time, TCondition Condition) {
+    const auto Deadline = Clock::now() + Time;
+    for (;;) {
+        if (Condition())
+            return true;
+        if (Clock::now() >= Deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 class RunningDemo : public ::testing::Test {
@@ -362,6 +509,39 @@ protected:
         ASSERT_TRUE(HoldsStill()) << "the click did not stop the sphere";
     }
 
+    // Keys are typed as a user types them, into the window with the focus: the one activated
+    // last.
+    void Activate(const std::string &Id) {
+        ASSERT_TRUE(Xdotool("windowactivate --sync " + Id)) << "window " << Id;
+    }
+    void Press(const std::string &Keys) { ASSERT_TRUE(Xdotool("key --delay 40 " + Keys)) << Keys; }
+
+    // Presses the keys and waits for the picture they make: changed, then still. Empty when
+    // the picture did not change.
+    TShot PictureAfter(const std::string &Keys) {
+        const TShot Before = Shot();
+        Press(Keys);
+        if (ChangedFrom(Before).Rgb.empty())
+            return {};
+        EXPECT_TRUE(HoldsStill()) << "the picture went on changing after " << Keys;
+        return Shot();
+    }
+
+    // Two screenshots a moment apart differ outside the rectangle (in the window's
+    // coordinates).
+    bool TurningOutside(const TRect &Hidden) {
+        const TShot First = Shot();
+        std::this_thread::sleep_for(300ms);
+        return DifferOutside(First, Shot(), Hidden);
+    }
+
+    std::optional<TWindowInfo> ViewableWindowTitled(const std::string &Title) {
+        for (const TWindowInfo &Candidate : WindowsOf(Demo->Pid()))
+            if (Candidate.Viewable && Candidate.Title == Title)
+                return Candidate;
+        return std::nullopt;
+    }
+
     std::optional<TDemoProcess> Demo;
     TWindowInfo Window;
 };
@@ -444,6 +624,230 @@ TEST_P(WheelOnTheDemo, ScalesTheSphereOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Notches, WheelOnTheDemo, ::testing::ValuesIn(WheelCases),
                          [](const auto &Case) { return std::string(Case.param.Name); });
 
+struct TKeyCase {
+    const char *Name;
+    const char *Setup; // pressed first, each key changing the picture
+    const char *Keys;
+    void (*Check)(const TShot &Before, const TShot &After);
+};
+
+double SphereMean(const TShot &Shot, double (*Measure)(const std::uint8_t *)) {
+    return Mean(Shot, SpherePixels(Shot), Measure);
+}
+
+// One colour all over the sphere, lit from many angles: the share of red hardly varies.
+bool OneColour(const TShot &Shot, const TShot &Textured) {
+    return Spread(Shot, SpherePixels(Shot), RedShare) <
+           Spread(Textured, SpherePixels(Textured), RedShare) / 10;
+}
+
+// The sphere's mean brightness went from Before to After by a factor within the bounds.
+void ExpectBrightnessFactor(const TShot &Before, const TShot &After, double Low, double High) {
+    const std::vector<size_t> Sphere = SpherePixels(Before);
+    const double Factor = Mean(After, Sphere, Brightness) / Mean(Before, Sphere, Brightness);
+    EXPECT_GT(Factor, Low);
+    EXPECT_LT(Factor, High);
+}
+
+// The demo starts textured, lights 1 and 4 on, ambient level 0.5, no fog, no room, on black.
+const TKeyCase KeyCases[] = {
+    {"TTakesTheTextureOff", "", "t",
+     [](const TShot &Before, const TShot &After) {
+         // A white sphere in white light: grey.
+         EXPECT_GT(SphereMean(Before, Colourfulness), 20);
+         EXPECT_LT(SphereMean(After, Colourfulness), 2);
+     }},
+    {"IDropsTheTextureCoordinates", "", "i",
+     // The texture coordinate of the moment stays on every vertex: one texel all over.
+     [](const TShot &Before, const TShot &After) { EXPECT_TRUE(OneColour(After, Before)); }},
+    {"NShowsTheBlueRoom", "", "n",
+     [](const TShot &Before, const TShot &After) {
+         // The room lies around the camera: its walls cover all the background.
+         const std::vector<size_t> Background =
+             PixelsWhere(Before, [](const std::uint8_t *Pixel) { return Brightness(Pixel) == 0; });
+         ASSERT_FALSE(Background.empty());
+         const auto Blue = std::count_if(Background.begin(), Background.end(),
+                                         [&](size_t At) { return IsRoomBlue(&After.Rgb[At]); });
+         EXPECT_GT(static_cast<double>(Blue) / Background.size(), 0.9);
+     }},
+    {"MFogsTheRoomsWallsWhite", "n", "m",
+     [](const TShot &Before, const TShot &After) {
+         // White linear fog from 0 to 100: the walls, 3 to 25 away, take on 3 to 25 % white.
+         const std::vector<size_t> Walls = PixelsWhere(Before, IsRoomBlue);
+         ASSERT_FALSE(Walls.empty());
+         EXPECT_GT(Mean(After, Walls, Whiteness), Mean(Before, Walls, Whiteness) + 10);
+         EXPECT_GT(Mean(After, Walls, Brightness), Mean(Before, Walls, Brightness) + 10);
+     }},
+    {"OneSwitchesTheDiffuseLightOff", "", "1",
+     [](const TShot &Before, const TShot &After) {
+         ExpectBrightnessFactor(Before, After, 0.2, 0.9);
+     }},
+    {"ZeroAddsALightFromTheViewer", "", "0",
+     [](const TShot &Before, const TShot &After) {
+         ExpectBrightnessFactor(Before, After, 1.05, 3);
+     }},
+    // Five steps of 0.01 on a sphere lit by about 1 in all: some 5 % either way.
+    {"EqualRaisesTheAmbientLevel", "", "equal equal equal equal equal",
+     [](const TShot &Before, const TShot &After) {
+         ExpectBrightnessFactor(Before, After, 1.01, 1.15);
+     }},
+    {"MinusLowersIt", "", "minus minus minus minus minus",
+     [](const TShot &Before, const TShot &After) {
+         ExpectBrightnessFactor(Before, After, 0.85, 0.99);
+     }},
+};
+
+void PrintTo(const TKeyCase &Case, std::ostream *Stream) {
+    *Stream << Case.Name;
+}
+
+class KeyOnTheDemo : public TexturedDemo, public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(KeyOnTheDemo, ChangesThePictureAsItSays) {
+    // Stopped, so that only the key changes the picture.
+    ASSERT_NO_FATAL_FAILURE(StopTheSpin());
+    ASSERT_NO_FATAL_FAILURE(Activate(Window.Id));
+    std::istringstream Setup(GetParam().Setup);
+    for (std::string Key; Setup >> Key;)
+        ASSERT_FALSE(PictureAfter(Key).Rgb.empty()) << Key << " changed nothing";
+    const TShot Before = Shot();
+    const TShot After = PictureAfter(GetParam().Keys);
+    ASSERT_FALSE(After.Rgb.empty()) << GetParam().Keys << " changed nothing";
+    ASSERT_EQ(After.Width, Before.Width);
+    ASSERT_EQ(After.Height, Before.Height);
+    GetParam().Check(Before, After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyOnTheDemo, ::testing::ValuesIn(KeyCases),
+                         [](const auto &Case) { return std::string(Case.param.Name); });
+
+TEST_F(TexturedDemo, IWhileTexturingIsOffShowsOnlyOnceItIsBackOn) {
+    ASSERT_NO_FATAL_FAILURE(StopTheSpin());
+    ASSERT_NO_FATAL_FAILURE(Activate(Window.Id));
+    const TShot Textured = Shot();
+    const TShot Plain = PictureAfter("t");
+    ASSERT_FALSE(Plain.Rgb.empty()) << "t changed nothing";
+    ASSERT_NO_FATAL_FAILURE(Press("i"));
+    ASSERT_TRUE(HoldsStill());
+    EXPECT_TRUE(Shot().Rgb == Plain.Rgb) << "i changed the untextured sphere";
+    const TShot Retextured = PictureAfter("t");
+    ASSERT_FALSE(Retextured.Rgb.empty()) << "t changed nothing";
+    EXPECT_TRUE(OneColour(Retextured, Textured)) << "i was lost";
+}
+
+struct TMaximise {
+    const char *Name;
+    void (*Maximise)(const std::string &WindowId);
+};
+
+const TMaximise Maximises[] = {
+    {"Enter", [](const std::string &) { ASSERT_TRUE(Xdotool("key Return")); }},
+    // The form learns of it from the window manager: one Enter restores afterwards.
+    {"TheWindowManager",
+     [](const std::string &WindowId) {
+         ASSERT_EQ(
+             std::system(
+                 ("wmctrl -i -r " + WindowId + " -b add,maximized_vert,maximized_horz").c_str()),
+             0);
+     }},
+};
+
+void PrintTo(const TMaximise &Case, std::ostream *Stream) {
+    *Stream << Case.Name;
+}
+
+class MaximisingTheDemo : public RunningDemo, public ::testing::WithParamInterface<TMaximise> {
+protected:
+    // The window manager applies a new size after the demo's call has returned.
+    void ExpectOuterSize(const TSize &Size) {
+        EXPECT_TRUE(Within(5s, [&] { return OuterSize(Window.Id) == Size; }))
+            << "the window with its frame is " << OuterSize(Window.Id) << ", not " << Size;
+    }
+
+    // The picture follows the client area: the sphere centred in it and as wide a share of it
+    // as at the start (the camera's horizontal angle is fixed).
+    void ExpectSphereFitted(double WidthShare) {
+        TShot Last;
+        TRect Sphere;
+        const bool Fitted = Within(3s, [&] {
+            const TRect Client = ClientRect(Window.Id);
+            Last = Shot();
+            Sphere = SphereBox(Last);
+            return Last.Width == Client.Width && Last.Height == Client.Height &&
+                   std::abs(2 * Sphere.X + Sphere.Width - Last.Width) <= 6 &&
+                   std::abs(2 * Sphere.Y + Sphere.Height - Last.Height) <= 6 &&
+                   std::abs(static_cast<double>(Sphere.Width) / Last.Width - WidthShare) <
+                       0.03 * WidthShare;
+        });
+        EXPECT_TRUE(Fitted) << "in a picture of " << TSize{Last.Width, Last.Height}
+                            << " the sphere lies at " << Sphere.X << ", " << Sphere.Y << ", "
+                            << TSize{Sphere.Width, Sphere.Height} << "; at the start it was "
+                            << WidthShare << " of the width";
+    }
+};
+
+TEST_P(MaximisingTheDemo, FillsTheWorkAreaAndOneEnterRestores870x500) {
+    const TSize Restored{870, 500}, Maximised = WorkArea();
+    ASSERT_GT(Maximised.Width, Restored.Width) << "no work area";
+    ASSERT_NO_FATAL_FAILURE(Activate(Window.Id));
+    ASSERT_NO_FATAL_FAILURE(ExpectOuterSize(Restored));
+    const TShot Start = Shot();
+    const double WidthShare = static_cast<double>(SphereBox(Start).Width) / Start.Width;
+
+    ASSERT_NO_FATAL_FAILURE(GetParam().Maximise(Window.Id));
+    ExpectOuterSize(Maximised);
+    ExpectSphereFitted(WidthShare);
+
+    ASSERT_NO_FATAL_FAILURE(Press("Return"));
+    ExpectOuterSize(Restored);
+    ExpectSphereFitted(WidthShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MaximisingTheDemo, ::testing::ValuesIn(Maximises),
+                         [](const auto &Case) { return std::string(Case.param.Name); });
+
+// The key that closes the about box.
+class AboutBoxOfTheDemo : public TexturedDemo,
+                          public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(AboutBoxOfTheDemo, ComesWithF1OverTheTurningSphereAndGoesWithItsKey) {
+    ASSERT_NO_FATAL_FAILURE(StopTheSpin());
+    ASSERT_NO_FATAL_FAILURE(Pointer("mousedown 1 " + MoveTo(CentreX() + 20, CentreY()) + " " +
+                                    MoveTo(CentreX() + 40, CentreY()) + " mouseup 1"));
+    ASSERT_TRUE(Turning()) << "the flick did not set the sphere turning";
+    ASSERT_NO_FATAL_FAILURE(Activate(Window.Id));
+    ASSERT_NO_FATAL_FAILURE(Press("F1"));
+    std::optional<TWindowInfo> Box;
+    ASSERT_TRUE(Within(5s, [&] { return (Box = ViewableWindowTitled("TTavrix")).has_value(); }))
+        << "no window titled TTavrix after F1";
+
+    // A screenshot of the main window shows the box where the box covers it.
+    const TRect Main = ClientRect(Window.Id), BoxOuter = OuterRect(Box->Id);
+    const TRect Covered{BoxOuter.X - Main.X - 2, BoxOuter.Y - Main.Y - 2, BoxOuter.Width + 4,
+                        BoxOuter.Height + 4};
+    EXPECT_TRUE(TurningOutside(Covered)) << "the sphere stopped behind the box";
+    // A press on the sphere would stop it, were it not for the box.
+    const TRect Sphere = SphereBox(Shot());
+    const int X = Sphere.X + Sphere.Width / 2, Y = Sphere.Y + 10;
+    ASSERT_FALSE(Covered.Contains(X, Y)) << "the box covers the top of the sphere";
+    ASSERT_NO_FATAL_FAILURE(Pointer(MoveTo(X, Y) + " click 1"));
+    EXPECT_TRUE(TurningOutside(Covered)) << "a click reached the main window past the box";
+
+    ASSERT_NO_FATAL_FAILURE(Activate(Box->Id));
+    ASSERT_NO_FATAL_FAILURE(Press(GetParam()));
+    EXPECT_TRUE(Within(5s, [&] { return !ViewableWindowTitled("TTavrix"); }))
+        << GetParam() << " left the box open";
+    // The key was the box's alone: the demo goes on, and its window takes keys again.
+    EXPECT_EQ(Demo->WaitForExit(1s), "still running");
+    EXPECT_TRUE(Turning());
+    ASSERT_NO_FATAL_FAILURE(Activate(Window.Id));
+    ASSERT_NO_FATAL_FAILURE(Press("Escape"));
+    EXPECT_EQ(Demo->WaitForExit(10s), "exit code 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedWith, AboutBoxOfTheDemo, ::testing::Values("Return", "Escape"),
+                         [](const auto &Case) { return std::string(Case.param); });
+
 struct TEnding {
     const char *Name;
     void (*End)(pid_t Demo, const std::string &WindowId);
@@ -456,6 +860,10 @@ const TEnding Endings[] = {
              << "wmctrl needs a window manager";
      }},
     {"Sigterm", [](pid_t Demo, const std::string &) { ASSERT_EQ(kill(Demo, SIGTERM), 0); }},
+    {"Escape",
+     [](pid_t, const std::string &WindowId) {
+         ASSERT_TRUE(Xdotool("windowactivate --sync " + WindowId + " key Escape"));
+     }},
 };
 
 void PrintTo(const TEnding &Case, std::ostream *Stream) {
