@@ -5,15 +5,57 @@ install(TARGETS tavrix tavrix_platform tavrix_viewform tavrix_texture
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Tavrix)
-install(TARGETS tavrix-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT TavrixTargets NAMESPACE Tavrix::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tavrix)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TavrixConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/TavrixConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tavrix)
+# Minor versions only add: a viewer written for 1.0 builds against any 1.x.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TavrixConfigVersion.cmake
-  COMPATIBILITY SameMinorVersion)
+  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TavrixConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TavrixConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tavrix)
+
+# The installed folder TO (as the GNUInstallDirs variables give it) seen from the installed
+# folder FROM, written as BASE, the expression for FROM, and the relative path: an installed tree
+# can then be moved. Absolute folders stay absolute.
+function(tavrix_install_path from to base out)
+  if(IS_ABSOLUTE "${to}")
+    set(path "${to}")
+  elseif(IS_ABSOLUTE "${from}")
+    set(path "${CMAKE_INSTALL_PREFIX}/${to}")
+  else()
+    file(RELATIVE_PATH path "/prefix/${from}" "/prefix/${to}")
+    set(path "${base}/${path}")
+  endif()
+  string(REGEX REPLACE "/$" "" path "${path}")
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# pkg-config, for builds without CMake. The libraries are static only, so every link is a
+# static one: their dependencies go in Requires, where `pkg-config --libs tavrix` alone gives
+# a complete link line (and --static one with the dependencies' own private libraries too).
+set(pc_folder ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+tavrix_install_path(${pc_folder} "" "\${pcfiledir}" TAVRIX_PC_PREFIX)
+tavrix_install_path("" ${CMAKE_INSTALL_LIBDIR} "\${prefix}" TAVRIX_PC_LIBDIR)
+tavrix_install_path("" ${CMAKE_INSTALL_INCLUDEDIR} "\${prefix}" TAVRIX_PC_INCLUDEDIR)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrix.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrix.pc DESTINATION ${pc_folder})
+
+# The demo reads tekstura.jpg from its working folder. Installed, the binary lives out of the
+# way and bin/tavrix-demo is a launcher that starts it from the texture's folder. The binary
+# keeps its name: its message boxes are titled with it.
+if(TAVRIX_BUILD_DEMO)
+  set(demo_libexec ${CMAKE_INSTALL_LIBEXECDIR}/tavrix)
+  set(demo_data ${CMAKE_INSTALL_DATADIR}/tavrix)
+  install(TARGETS tavrix-demo RUNTIME DESTINATION ${demo_libexec})
+  install(FILES ${TAVRIX_DEMO_TEXTURE} DESTINATION ${demo_data})
+  tavrix_install_path(${CMAKE_INSTALL_BINDIR} ${demo_libexec} "\$bin" TAVRIX_DEMO_BINARY_FOLDER)
+  tavrix_install_path(${CMAKE_INSTALL_BINDIR} ${demo_data} "\$bin" TAVRIX_DEMO_TEXTURE_FOLDER)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrix-demo.in
+    ${CMAKE_CURRENT_BINARY_DIR}/launcher/tavrix-demo @ONLY)
+  install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/tavrix-demo
+    DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
