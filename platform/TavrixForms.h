@@ -19,12 +19,16 @@
 #include <variant>
 #include <vector>
 
+namespace Tavrix {
+inline namespace Names {
+
 // Text is UTF-8.
 using AnsiString = std::string;
 
 // 0x00BBGGRR: red in the lowest byte.
 using TColor = std::uint32_t;
 
+// What the form library throws: a message for the user, shown by Application->ShowException.
 class Exception : public std::exception {
 public:
     explicit Exception(AnsiString Msg = AnsiString()) : FMessage(std::move(Msg)) {}
@@ -35,6 +39,7 @@ private:
     AnsiString FMessage;
 };
 
+// The root of the class tree: not copyable, destroyed through its virtual destructor.
 class TObject {
 public:
     TObject() = default;
@@ -48,11 +53,15 @@ using TNotifyEvent = std::function<void(TObject *Sender)>;
 // A component is destroyed with its owner; the owner destroys the newest component first.
 class TComponent : public TObject {
 public:
+    // Joins the owner's components (none for null).
     explicit TComponent(TComponent *Owner);
+    // Destroys the components first, then leaves the owner.
     ~TComponent() override;
+    // The owner, or null for none.
     TComponent *Owner() const { return FOwner; }
 
 protected:
+    // Destroys the components now, newest first.
     void DestroyComponents();
 
 private:
@@ -62,9 +71,11 @@ private:
 
 enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
+// The modifier keys and buttons held, as a set: `TShiftState() << ssShift << ssCtrl`.
 class TShiftState {
 public:
     TShiftState() = default;
+    // Adds the element; Contains, Empty and the comparisons ask about the set.
     TShiftState &operator<<(TShiftStateElement e) {
         FBits |= 1u << e;
         return *this;
@@ -100,24 +111,35 @@ struct TFormResource {
     TKeyMethod OnKeyDown = nullptr;
     std::vector<std::pair<AnsiString, TStoredValue>> StoredProperties;
 
+    // The stored value of the named property, or null.
     const TStoredValue *Stored(const AnsiString &Name) const;
 };
 
+// A top-level window with a message hook (WndProc) that window events and Perform go through.
 class TCustomForm : public TComponent {
 public:
+    // Takes the resource of the class being made by NewForm; makes no window yet.
     explicit TCustomForm(TComponent *Owner);
+    // Destroys the window with the form.
     ~TCustomForm() override;
 
+    // The default resource: 640 x 480 at (0, 0), no caption.
     static const TFormResource &FormResource();
 
     // Second phase of construction; overrides call their base's version first.
+    // Throws Exception when it runs a second time.
     virtual void AfterConstruction();
+    // Whether AfterConstruction has run.
     bool Constructed() const { return FConstructed; }
 
-    // Creates the window, hidden, on first use.
+    // Creates the window, hidden, on first use (WM_CREATE and WM_SIZE reach the hook before
+    // it returns); throws Exception before AfterConstruction or when no window can be made.
     HWND Handle();
+    // Whether the window exists.
     bool HandleAllocated() const { return FHandle != nullptr; }
 
+    // The outer place and size from the resource, in screen pixels; the client size is the
+    // window's drawing area (the resource's size until the window exists).
     int Left() const { return FLeft; }
     int Top() const { return FTop; }
     int Width() const { return FWidth; }
@@ -125,13 +147,18 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // The title, from the resource until it is set; the window shows it at once.
     const AnsiString &Caption() const { return FCaption; }
     void SetCaption(const AnsiString &Text);
 
     bool KeyPreview = false;
+    // Runs for WM_KEYDOWN and WM_SYSKEYDOWN before the rest of the hook, with the modifiers
+    // held; the key it leaves is what the hook sees.
     TKeyEvent OnKeyDown;
 
+    // Makes the window if needed and maps it.
     void Show();
+    // Whether Show made the form visible and Close has not hidden it since.
     bool Visible() const { return FVisible; }
     // Asks the form to close; closing the application's main form ends the message loop.
     void Close();
@@ -142,6 +169,7 @@ public:
 protected:
     // The per-window message hook; overrides call the base version first.
     virtual void WndProc(TMessage &Message);
+    // The resource of the class the form was made as.
     const TFormResource &Resource() const { return *FResource; }
 
 private:
@@ -188,9 +216,12 @@ template <class T> T *NewForm(TComponent *Owner) {
 // Interval milliseconds, never in bursts after a slow frame.
 class TTimer : public TComponent {
 public:
+    // Enabled, 1000 ms, no handler: it ticks once it has one.
     explicit TTimer(TComponent *Owner);
     ~TTimer() override;
 
+    // It runs while enabled with an interval above 0 and a handler; each change restarts the
+    // interval.
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
     unsigned Interval() const { return FInterval; }
@@ -207,26 +238,33 @@ private:
 
 class TApplication : public TComponent {
 public:
+    // The one application object is Application.
     TApplication();
+    // Destroys the forms it owns, then closes the display connection.
     ~TApplication() override;
 
     // Takes the user's locale and connects to the display; throws Exception when none is
     // reachable (the program never falls back to an invisible video driver on its own).
     void Initialize();
 
+    // Makes a form of class T with NewForm, owned by the application; the first one made
+    // becomes the main form.
     template <class T> void CreateForm(T **Reference) {
         T *Form = NewForm<T>(this);
         *Reference = Form;
         if (!FMainForm)
             FMainForm = Form;
     }
+    // The first form that CreateForm made, or null.
     TCustomForm *MainForm() const { return FMainForm; }
 
     // Shows the main form and runs the message loop until the quit message.
     void Run();
     // Handles every message that is waiting and every timer that is due, then returns.
     void ProcessMessages();
+    // Posts the quit message: Run returns, and a loop still running stops at its next turn.
     void Terminate();
+    // Whether the quit message has been posted.
     bool Terminated() const;
 
     // A message box with the exception's text; on standard error when there is no display.
@@ -240,14 +278,20 @@ extern TApplication *Application;
 
 class TScreen {
 public:
+    // The desktop's size in pixels; 0 before Application->Initialize.
     int Width() const;
     int Height() const;
 };
 
-extern TScreen *Screen;
-
 // A modal box with the text and an OK button; returns when it is dismissed.
 void ShowMessage(const AnsiString &Msg);
+
+// Why the newest failing platform call failed, in one line that says what failed and why (SDL's
+// words where SDL refused: "ChoosePixelFormat: GLX is not supported"). The calls are
+// Application->Initialize, window creation, message boxes and those of TavrixWin32.h. Empty
+// until one fails; kept until the next failure replaces it or ClearPlatformError empties it.
+AnsiString LastPlatformError();
+void ClearPlatformError();
 
 // The number's formatting settings, taken from the user's locale by Application->Initialize.
 struct TFormatSettings {
@@ -262,3 +306,14 @@ AnsiString FloatToStr(double Value, const TFormatSettings &Settings);
 
 // The extension with its leading dot, or empty when the last path element has none.
 AnsiString ExtractFileExt(const AnsiString &FileName);
+
+} // namespace Names
+
+// The one public name left out of the global namespace: Xlib's headers declare a type Screen
+// and use it themselves. Write Tavrix::Screen, or `using Tavrix::Screen;` in a file that
+// includes no Xlib.
+extern TScreen *Screen;
+
+} // namespace Tavrix
+
+using namespace Tavrix::Names;

@@ -9,6 +9,22 @@
 
 #include <cstdint>
 
+// Macros on Win32, and in jpeglib and glib as well, with the same values: whichever header
+// comes first defines them.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// The platform's public names live in Tavrix::Names, which is inline: `Tavrix::HWND` and
+// plain `HWND` name the same thing. Every public header ends by bringing the namespace into
+// the global one, so user code spells the names as on Win32; a name that a system header uses
+// too can always be qualified with `Tavrix::`.
+namespace Tavrix {
+inline namespace Names {
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -18,14 +34,12 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-
 // Opaque handles; their objects live inside the platform layer.
 using HWND = struct TavrixWindow *;
 using HDC = struct TavrixDeviceContext *;
 using HGLRC = struct TavrixRenderContext *;
 
+// The low and high 16-bit words of a message parameter, and the parameters made of two words.
 constexpr WORD LOWORD(std::uintptr_t v) {
     return static_cast<WORD>(v & 0xFFFF);
 }
@@ -178,6 +192,7 @@ constexpr BYTE PFD_MAIN_PLANE = 0;
 
 // Device context of a window: GetDC creates the window's GL-capable surface bookkeeping.
 HDC GetDC(HWND Window);
+// Frees the device context (and a pixel format chosen but never set); 1, or 0 for null.
 int ReleaseDC(HWND Window, HDC Dc);
 
 // 0 when no visual of the server fits the request; otherwise an index for SetPixelFormat.
@@ -189,13 +204,23 @@ BOOL SetPixelFormat(HDC Dc, int Index, const PIXELFORMATDESCRIPTOR *Request);
 HGLRC wglCreateContext(HDC Dc);
 // Makes the context current on this thread; a null context releases the current one.
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context);
+// Deletes the context (released first when it is current); FALSE for null.
 BOOL wglDeleteContext(HGLRC Context);
 // The context current on this thread, or null.
 HGLRC wglGetCurrentContext();
+// Shows the frame drawn into the back buffer; FALSE when the window has no pixel format.
 BOOL SwapBuffers(HDC Dc);
 
 // Ends the message loop the next time it reads its queue.
 void PostQuitMessage(int ExitCode);
+// SW_ commands; maximising or restoring also shows a hidden window. TRUE when the window was
+// visible before.
 BOOL ShowWindow(HWND Window, int Command);
-// Modal box owned by the window (input to the owner is held back until it is dismissed).
+// Modal box owned by the window (input to the owner is held back until it is dismissed);
+// always IDOK, its only button.
 int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
+
+} // namespace Names
+} // namespace Tavrix
+
+using namespace Tavrix::Names;

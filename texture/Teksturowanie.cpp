@@ -174,7 +174,7 @@ TImage LoadBmp(const AnsiString &FileName) {
 
 } // namespace
 
-std::uint32_t *LoadTexture(AnsiString FileName, int &Width, int &Height) {
+std::uint32_t *Tavrix::LoadTexture(AnsiString FileName, int &Width, int &Height) {
     TImage Image;
     try {
         Image = IsJpegName(FileName) ? LoadJpeg(FileName) : LoadBmp(FileName);

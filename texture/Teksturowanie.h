@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace Tavrix {
+inline namespace Names {
+
 // The largest image LoadTexture accepts: 16384 x 16384 pixels, a 1 GiB buffer. A file whose
 // header declares more is refused before any pixel is decoded. While a BMP loads, the platform
 // bitmap holds a second copy of the pixels; a progressive JPEG needs the decoder's coefficient
@@ -21,3 +24,8 @@ constexpr std::uint64_t MaxTexturePixels = 16384ull * 16384ull;
 // image of its kind, a decoder error, an image over the size limit, not enough memory) shows
 // "Brak pliku tekstury <FileName>", returns null and leaves Width and Height as they were.
 std::uint32_t *LoadTexture(AnsiString FileName, int &Width, int &Height);
+
+} // namespace Names
+} // namespace Tavrix
+
+using namespace Tavrix::Names;

@@ -5,10 +5,13 @@ set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
       libjpeg-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth x11-utils imagemagick)
-test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind)
+test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev)
 
 wanted=("${demo[@]}")
 [ "${1:-demo}" = test ] && wanted+=("${test[@]}")
+# "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
+bench=(libbenchmark-dev freeglut3-dev openbox)
+[ "${1:-demo}" = bench ] && wanted+=("${bench[@]}")
 
 missing=()
 for p in "${wanted[@]}"; do

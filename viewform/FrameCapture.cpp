@@ -1,9 +1,7 @@
 // Frame capture: the pixels of a frame, read back from the back buffer between the frame's
-// flush and its swap (after the swap the picture is gone: software GL reads zeros from the
-// front buffer), and a PNG writer for them that needs no library.
+// flush and its swap, and a PNG writer for them that needs no library.
 #include "Tavrix.h"
-
-#include <GL/gl.h>
+#include "TavrixGraphics.h"
 
 #include <array>
 #include <cerrno>
@@ -12,28 +10,6 @@
 #include <memory>
 
 namespace {
-
-// The one capture a form is waiting for; RenderFrame fills it before the swap.
-void ReadBackBuffer(TFrameCapture &Capture) {
-    GLint Viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, Viewport);
-    Capture.Width = Viewport[2];
-    Capture.Height = Viewport[3];
-    const size_t RowBytes = static_cast<size_t>(Capture.Width) * 4;
-    std::vector<std::uint8_t> BottomUp(RowBytes * Capture.Height);
-    GLint PackAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &PackAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(Viewport[0], Viewport[1], Capture.Width, Capture.Height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 BottomUp.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, PackAlignment);
-    // OpenGL reads the bottom row first; a picture file wants the top row first.
-    Capture.Rgba.resize(BottomUp.size());
-    for (int Row = 0; Row < Capture.Height; ++Row)
-        std::memcpy(&Capture.Rgba[static_cast<size_t>(Row) * RowBytes],
-                    &BottomUp[static_cast<size_t>(Capture.Height - 1 - Row) * RowBytes], RowBytes);
-}
 
 // --- PNG, written with stored (uncompressed) deflate blocks -------------------------------
 
@@ -151,6 +127,6 @@ void TTavrix::SaveFrameAsPng(const AnsiString &FileName) {
 void TTavrix::TakePendingCapture() {
     if (!FPendingCapture)
         return;
-    ReadBackBuffer(*FPendingCapture);
+    ReadBackBuffer(FPendingCapture->Width, FPendingCapture->Height, FPendingCapture->Rgba);
     FPendingCapture = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -40,6 +41,14 @@ float WrapOnce(float Angle) {
 // however wide it is, also past the primary monitor on a desktop of several.
 int MoveCoordinate(WORD Word) {
     return static_cast<std::int16_t>(Word);
+}
+
+// The notice for the user, and its cause on standard error for whoever looks into it. The
+// cause is cleared then, so that a later step's notice carries its own.
+void SetUpNotice(const AnsiString &Notice) {
+    std::fprintf(stderr, "tavrix: %s: %s\n", Notice.c_str(), LastPlatformError().c_str());
+    ClearPlatformError();
+    ShowMessage(Notice);
 }
 
 double Sign(float Value) {
@@ -105,13 +114,14 @@ void TTavrix::ApplyStoredProperties() {
 void TTavrix::AfterConstruction() {
     TForm::AfterConstruction();
     FDeviceContext = GetDC(Handle());
+    ClearPlatformError();
     if (!SetupPixelFormat(FDeviceContext))
-        ShowMessage("Nie udało się ustalić formatu pikseli");
+        SetUpNotice("Nie udało się ustalić formatu pikseli");
     FRenderContext = wglCreateContext(FDeviceContext);
     if (!FRenderContext)
-        ShowMessage("Nie udało się pobrać uchwytu kontekstu grafiki");
+        SetUpNotice("Nie udało się pobrać uchwytu kontekstu grafiki");
     if (!wglMakeCurrent(FDeviceContext, FRenderContext))
-        ShowMessage("Inicjacja grafiki OpenGL nie powiodła się");
+        SetUpNotice("Inicjacja grafiki OpenGL nie powiodła się");
     SetupViewport();
     SetCaption("Tavrix, OpenGL " + GLText(glGetString(GL_VERSION)));
 }

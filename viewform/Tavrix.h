@@ -25,6 +25,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace Tavrix {
+inline namespace Names {
+
 // The pixels of one frame: Width x Height, 4 bytes R, G, B, A each, the top row first.
 struct TFrameCapture {
     int Width = 0, Height = 0;
@@ -181,3 +184,8 @@ private:
 
     TFrameCapture *FPendingCapture = nullptr; // filled by the next RenderFrame before its swap
 };
+
+} // namespace Names
+} // namespace Tavrix
+
+using namespace Tavrix::Names;

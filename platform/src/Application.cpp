@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+namespace Tavrix {
+inline namespace Names {
+
 namespace TavrixDetail {
 namespace {
 
@@ -25,8 +28,6 @@ std::vector<TTimerEntry> GTimers;
 bool GQuit = false;
 int GModalDepth = 0;
 bool GFailMakeCurrent = false;
-std::function<void()> GBeforeSwap;
-TavrixTesting::TBoxAnswerer GAnswerer;
 
 void ScheduleTimer(TTimer *Timer, bool Run) {
     const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
@@ -81,9 +82,6 @@ void ClearQuit() {
 bool MakeCurrentFails() {
     return GFailMakeCurrent;
 }
-const std::function<void()> &BeforeSwap() {
-    return GBeforeSwap;
-}
 
 void RunLoopTurn(Clock::time_point WaitUntil) {
     FireDueTimers();
@@ -107,10 +105,6 @@ void EnterModal() {
 void LeaveModal() {
     --GModalDepth;
 }
-const TavrixTesting::TBoxAnswerer &BoxAnswerer() {
-    return GAnswerer;
-}
-
 // The program's name, the title of its message boxes.
 AnsiString ProgramTitle() {
     return program_invocation_short_name;
@@ -161,7 +155,6 @@ TScreen GScreen;
 } // namespace
 
 TApplication *Application = &GApplication;
-TScreen *Screen = &GScreen;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
@@ -227,16 +220,8 @@ void ShowMessage(const AnsiString &Msg) {
 
 namespace TavrixTesting {
 
-void SetBoxAnswerer(TBoxAnswerer Answerer) {
-    GAnswerer = std::move(Answerer);
-}
-
 void FailMakeCurrent(bool Fail) {
     GFailMakeCurrent = Fail;
-}
-
-void SetBeforeSwap(std::function<void()> Hook) {
-    GBeforeSwap = std::move(Hook);
 }
 
 void UseVideoDriver(const char *Name) {
@@ -259,3 +244,9 @@ void ClearQuitMessage() {
 }
 
 } // namespace TavrixTesting
+
+} // namespace Names
+
+TScreen *Screen = &GScreen; // outside Names, as its declaration
+
+} // namespace Tavrix

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace Tavrix {
+inline namespace Names {
+
 // --- TComponent ---------------------------------------------------------------------------
 
 TComponent::TComponent(TComponent *Owner) : FOwner(Owner) {
@@ -195,3 +198,6 @@ unsigned long NativeWindowId(TCustomForm &Form) {
 }
 
 } // namespace TavrixTesting
+
+} // namespace Names
+} // namespace Tavrix

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+namespace Tavrix {
+inline namespace Names {
+
 namespace {
 
 constexpr std::uint32_t CoreHeaderSize = 12, InfoHeaderSize = 40, V3HeaderSize = 56,
@@ -191,3 +194,6 @@ const TRGBQuad *TBitmap::ScanLine(int Row) const {
     return reinterpret_cast<const TRGBQuad *>(Pixels +
                                               static_cast<std::size_t>(Row) * FSurface->pitch);
 }
+
+} // namespace Names
+} // namespace Tavrix

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace Tavrix {
+inline namespace Names {
+
 namespace TavrixDetail {
 namespace {
 
@@ -46,11 +49,14 @@ std::string SansSerifFile() {
     return Path;
 }
 
+// Null when there is none: the box is drawn without its texts then.
 TTF_Font *Font() {
     if (!GFont) {
         if (!TTF_WasInit() && TTF_Init() != 0)
-            return nullptr;
+            return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
         GFont = TTF_OpenFont(SansSerifFile().c_str(), FontSize);
+        if (!GFont)
+            return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
     }
     return GFont;
 }
@@ -90,8 +96,11 @@ public:
         FWindow =
             SDL_CreateWindow(Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              Width, Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
-        if (!FWindow)
+        if (!FWindow) {
+            RecordFailure(std::string("Message box window: ") + SDL_GetError());
             return;
+        }
+        WriteLegacyTitle(FWindow);
         if (Box.Owner)
             SDL_SetWindowModalFor(FWindow, Box.Owner->Sdl);
         RegisterTarget(FWindow, this);
@@ -245,3 +254,6 @@ void StopMessageBoxes() {
 }
 
 } // namespace TavrixDetail
+
+} // namespace Names
+} // namespace Tavrix

@@ -6,10 +6,16 @@
 // Not mapped: text input, touch, pen, drag and drop, focus and enter/leave notifications.
 #include "Backend.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+
+namespace Tavrix {
+inline namespace Names {
 
 namespace TavrixDetail {
 namespace {
@@ -18,6 +24,7 @@ bool GVideoReady = false;
 std::string GRequestedDriver; // empty: the real display only
 std::unordered_map<Uint32, TEventTarget *> GTargets;
 void *GX11Connection = nullptr; // the display connection, known once a window exists
+AnsiString GLastFailure;
 
 WORD VirtualKey(const SDL_Keysym &Key) {
     const SDL_Scancode Code = Key.scancode;
@@ -87,15 +94,7 @@ WORD VirtualKey(const SDL_Keysym &Key) {
 // The modifiers held as of the event being handled. SDL's own state has already moved on to
 // the newest event it read, so the state is kept from the key events as they are handled.
 SDL_Keymod GHeldMods = KMOD_NONE;
-
-WPARAM ModifierFlags() {
-    WPARAM Flags = 0;
-    if (GHeldMods & KMOD_SHIFT)
-        Flags |= MK_SHIFT;
-    if (GHeldMods & KMOD_CTRL)
-        Flags |= MK_CONTROL;
-    return Flags;
-}
+std::optional<TShiftState> GInjectedMods; // the set of a message a test is sending
 
 WPARAM ButtonFlag(Uint8 Button) {
     switch (Button) {
@@ -115,11 +114,6 @@ WPARAM ButtonFlags(Uint32 State) {
     if (State & SDL_BUTTON_MMASK)
         Flags |= MK_MBUTTON;
     return Flags;
-}
-
-// Positions outside the window during a drag become 16-bit two's-complement words.
-LPARAM PointParam(int X, int Y) {
-    return MAKELPARAM(static_cast<WORD>(X & 0xFFFF), static_cast<WORD>(Y & 0xFFFF));
 }
 
 UINT ButtonMessage(Uint8 Button, bool Down, bool DoubleClick) {
@@ -186,6 +180,47 @@ void FitFrame(TavrixWindow &Window) {
 
 } // namespace
 
+UINT KeyMessage(WORD Key, bool Alt, bool Down) {
+    // Alt combinations and F10 are system keys, as on Win32.
+    const bool System = Alt || Key == VK_F10;
+    return Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN) : (System ? WM_SYSKEYUP : WM_KEYUP);
+}
+
+LPARAM KeyData(unsigned ScanCode, bool Alt, bool Repeat, bool Down) {
+    LPARAM Data = 1 | (static_cast<LPARAM>(ScanCode & 0xFF) << 16);
+    if (Alt)
+        Data |= LPARAM(1) << 29;
+    if (Repeat || !Down)
+        Data |= LPARAM(1) << 30;
+    if (!Down)
+        Data |= LPARAM(1) << 31;
+    return Data;
+}
+
+WPARAM ModifierFlags(TShiftState Shift) {
+    return (Shift.Contains(ssShift) ? MK_SHIFT : 0) | (Shift.Contains(ssCtrl) ? MK_CONTROL : 0);
+}
+
+// Positions outside the window during a drag become 16-bit two's-complement words.
+LPARAM PointParam(int X, int Y) {
+    return MAKELPARAM(static_cast<WORD>(X & 0xFFFF), static_cast<WORD>(Y & 0xFFFF));
+}
+
+WPARAM WheelParam(WPARAM Flags, int Delta) {
+    return MAKEWPARAM(static_cast<WORD>(Flags), static_cast<WORD>(static_cast<short>(Delta)));
+}
+
+void RecordFailure(const AnsiString &Cause) {
+    GLastFailure = Cause;
+    std::replace(GLastFailure.begin(), GLastFailure.end(), '\n', ' ');
+}
+
+// Throws the exception with the text that LastPlatformError gives as well.
+[[noreturn]] void ThrowFailure(const AnsiString &Cause) {
+    RecordFailure(Cause);
+    throw Exception(Cause);
+}
+
 bool VideoReady() {
     return GVideoReady;
 }
@@ -212,8 +247,7 @@ void StartVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string Why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Exception("No display is reachable (video driver " + std::string(Driver) +
-                        "): " + Why);
+        ThrowFailure("No display is reachable (video driver " + std::string(Driver) + "): " + Why);
     }
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         HandleDisplayErrors();
@@ -236,7 +270,8 @@ TavrixWindow *CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, 
         SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width), SDL_max(1, Height),
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!Sdl)
-        throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+        ThrowFailure(std::string("Cannot create a window: ") + SDL_GetError());
+    WriteLegacyTitle(Sdl);
     auto *Window = new TavrixWindow;
     Window->Form = &Form;
     Window->Sdl = Sdl;
@@ -257,8 +292,12 @@ SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window) {
     int X = 0, Y = 0, Width = 0, Height = 0;
     SDL_GetWindowPosition(Window.Sdl, &X, &Y);
     SDL_GetWindowSize(Window.Sdl, &Width, &Height);
-    return SDL_CreateWindow(SDL_GetWindowTitle(Window.Sdl), X, Y, Width, Height,
-                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    SDL_Window *Twin =
+        SDL_CreateWindow(SDL_GetWindowTitle(Window.Sdl), X, Y, Width, Height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    if (Twin)
+        WriteLegacyTitle(Twin);
+    return Twin;
 }
 
 void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
@@ -286,6 +325,7 @@ void ClientSize(const TavrixWindow &Window, int &Width, int &Height) {
 
 void SetWindowCaption(TavrixWindow &Window, const AnsiString &Caption) {
     SDL_SetWindowTitle(Window.Sdl, Caption.c_str());
+    WriteLegacyTitle(Window.Sdl);
 }
 
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
@@ -299,6 +339,8 @@ void UnregisterTarget(SDL_Window *Window) {
 }
 
 TShiftState HeldModifiers() {
+    if (GInjectedMods)
+        return *GInjectedMods;
     TShiftState Shift;
     if (GHeldMods & KMOD_SHIFT)
         Shift << ssShift;
@@ -307,6 +349,13 @@ TShiftState HeldModifiers() {
     if (GHeldMods & KMOD_CTRL)
         Shift << ssCtrl;
     return Shift;
+}
+
+TModifierOverride::TModifierOverride(std::optional<TShiftState> Shift)
+    : FPrevious(std::exchange(GInjectedMods, Shift)) {}
+
+TModifierOverride::~TModifierOverride() {
+    GInjectedMods = FPrevious;
 }
 
 int ScreenWidth() {
@@ -344,8 +393,11 @@ void Dispatch(const SDL_Event &Event) {
         return;
     }
     const auto Target = GTargets.find(EventWindowId(Event));
-    if (Target != GTargets.end())
-        Target->second->HandleEvent(Event);
+    if (Target == GTargets.end())
+        return;
+    // A real event handled inside a message that a test sent tells the real modifiers.
+    const TModifierOverride Real(std::nullopt);
+    Target->second->HandleEvent(Event);
 }
 
 } // namespace
@@ -374,6 +426,14 @@ void PumpEvents(Clock::duration Timeout) {
 } // namespace TavrixDetail
 
 using namespace TavrixDetail;
+
+AnsiString LastPlatformError() {
+    return GLastFailure;
+}
+
+void ClearPlatformError() {
+    GLastFailure.clear();
+}
 
 // The one place where SDL events become window messages for the form's hook.
 void TavrixWindow::HandleEvent(const SDL_Event &Event) {
@@ -408,23 +468,13 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         if (Key == 0)
             break;
         const bool Alt = (Event.key.keysym.mod & KMOD_ALT) != 0;
-        // Alt combinations and F10 are system keys, as on Win32.
-        const bool System = Alt || Key == VK_F10;
         const bool Down = Event.type == SDL_KEYDOWN;
-        const UINT Msg =
-            Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN) : (System ? WM_SYSKEYUP : WM_KEYUP);
-        LPARAM Data = 1 | (static_cast<LPARAM>(Event.key.keysym.scancode & 0xFF) << 16);
-        if (Alt)
-            Data |= LPARAM(1) << 29;
-        if (Event.key.repeat || !Down)
-            Data |= LPARAM(1) << 30;
-        if (!Down)
-            Data |= LPARAM(1) << 31;
-        Send(*this, Msg, Key, Data);
+        Send(*this, KeyMessage(Key, Alt, Down), Key,
+             KeyData(Event.key.keysym.scancode, Alt, Event.key.repeat != 0, Down));
         break;
     }
     case SDL_MOUSEMOTION:
-        Send(*this, WM_MOUSEMOVE, ButtonFlags(Event.motion.state) | ModifierFlags(),
+        Send(*this, WM_MOUSEMOVE, ButtonFlags(Event.motion.state) | ModifierFlags(HeldModifiers()),
              PointParam(Event.motion.x, Event.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -439,27 +489,29 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             Buttons |= ButtonFlag(Event.button.button);
         else
             Buttons &= ~ButtonFlag(Event.button.button);
-        Send(*this, Msg, Buttons | ModifierFlags(), PointParam(Event.button.x, Event.button.y));
+        Send(*this, Msg, Buttons | ModifierFlags(HeldModifiers()),
+             PointParam(Event.button.x, Event.button.y));
         break;
     }
     case SDL_MOUSEWHEEL: {
         const float Flip = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
         int ScreenX = 0, ScreenY = 0;
         SDL_GetGlobalMouseState(&ScreenX, &ScreenY);
-        const WPARAM Flags = Buttons | ModifierFlags();
+        const WPARAM Flags = Buttons | ModifierFlags(HeldModifiers());
         const auto Delta = [&](float Notches) {
-            return static_cast<WORD>(static_cast<short>(std::lround(Notches * Flip * WHEEL_DELTA)));
+            return static_cast<int>(std::lround(Notches * Flip * WHEEL_DELTA));
         };
         if (Event.wheel.preciseY != 0.0f)
-            Send(*this, WM_MOUSEWHEEL,
-                 MAKEWPARAM(static_cast<WORD>(Flags), Delta(Event.wheel.preciseY)),
+            Send(*this, WM_MOUSEWHEEL, WheelParam(Flags, Delta(Event.wheel.preciseY)),
                  PointParam(ScreenX, ScreenY));
         if (Event.wheel.preciseX != 0.0f)
-            Send(*this, WM_MOUSEHWHEEL,
-                 MAKEWPARAM(static_cast<WORD>(Flags), Delta(Event.wheel.preciseX)),
+            Send(*this, WM_MOUSEHWHEEL, WheelParam(Flags, Delta(Event.wheel.preciseX)),
                  PointParam(ScreenX, ScreenY));
         break;
     }
     default: break;
     }
 }
+
+} // namespace Names
+} // namespace Tavrix

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+namespace Tavrix {
+inline namespace Names {
+
 TFormatSettings FormatSettings;
 
 namespace {
@@ -61,3 +64,6 @@ AnsiString ExtractFileExt(const AnsiString &FileName) {
         return AnsiString();
     return FileName.substr(At);
 }
+
+} // namespace Names
+} // namespace Tavrix

@@ -6,11 +6,22 @@
 // swap: the window is still hidden while the form sets itself up.
 #include "Backend.h"
 
+#include <string>
+
+namespace Tavrix {
+inline namespace Names {
+
 using namespace TavrixDetail;
+
+namespace {
+constexpr const char *NoDeviceContext = "no device context";
+constexpr const char *NoPixelFormat = "the window has no pixel format";
+constexpr const char *HasPixelFormat = "the window has its pixel format already";
+} // namespace
 
 HDC GetDC(HWND Window) {
     if (!Window)
-        return nullptr;
+        return Failure<HDC>(nullptr, "GetDC", "no window");
     auto *Dc = new TavrixDeviceContext;
     Dc->Window = Window;
     return Dc;
@@ -18,7 +29,7 @@ HDC GetDC(HWND Window) {
 
 int ReleaseDC(HWND, HDC Dc) {
     if (!Dc)
-        return 0;
+        return Failure(0, "ReleaseDC", NoDeviceContext);
     if (Dc->Candidate)
         SDL_DestroyWindow(Dc->Candidate);
     delete Dc;
@@ -55,33 +66,52 @@ bool Supported(const PIXELFORMATDESCRIPTOR &Request) {
 } // namespace
 
 int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request) {
-    if (!Dc || !Request || !Supported(*Request) || Dc->Window->OpenGL)
-        return 0;
+    constexpr const char *Call = "ChoosePixelFormat";
+    if (!Dc)
+        return Failure(0, Call, NoDeviceContext);
+    if (!Request)
+        return Failure(0, Call, "no request");
+    if (!Supported(*Request))
+        return Failure(0, Call,
+                       "only RGBA formats of the main plane that draw to a window with OpenGL "
+                       "are supported");
+    if (Dc->Window->OpenGL)
+        return Failure(0, Call, HasPixelFormat);
     if (Dc->Candidate)
         SDL_DestroyWindow(Dc->Candidate);
     ApplyRequest(*Request);
     Dc->Candidate = CreateOpenGLTwin(*Dc->Window);
-    return Dc->Candidate ? 1 : 0;
+    return Dc->Candidate ? 1 : Failure(0, Call, SDL_GetError());
 }
 
 BOOL SetPixelFormat(HDC Dc, int Index, const PIXELFORMATDESCRIPTOR *) {
+    constexpr const char *Call = "SetPixelFormat";
+    if (!Dc)
+        return Failure(FALSE, Call, NoDeviceContext);
     // A window takes one pixel format for its whole life.
-    if (!Dc || Index != 1 || !Dc->Candidate || Dc->Window->OpenGL)
-        return FALSE;
+    if (Dc->Window->OpenGL)
+        return Failure(FALSE, Call, HasPixelFormat);
+    if (!Dc->Candidate || Index != 1)
+        return Failure(FALSE, Call,
+                       std::to_string(Index) +
+                           " is no format that ChoosePixelFormat gave this device context");
     AdoptOpenGLTwin(*Dc->Window, Dc->Candidate);
     Dc->Candidate = nullptr;
     return TRUE;
 }
 
 HGLRC wglCreateContext(HDC Dc) {
-    if (!Dc || !Dc->Window->OpenGL)
-        return nullptr;
+    constexpr const char *Call = "wglCreateContext";
+    if (!Dc)
+        return Failure<HGLRC>(nullptr, Call, NoDeviceContext);
+    if (!Dc->Window->OpenGL)
+        return Failure<HGLRC>(nullptr, Call, NoPixelFormat);
     // SDL makes a new context current; a new WGL context is not, so the previous one returns.
     SDL_Window *PreviousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext Previous = SDL_GL_GetCurrentContext();
     SDL_GLContext Gl = SDL_GL_CreateContext(Dc->Window->Sdl);
     if (!Gl)
-        return nullptr;
+        return Failure<HGLRC>(nullptr, Call, SDL_GetError());
     SDL_GL_MakeCurrent(PreviousWindow, Previous);
     auto *Context = new TavrixRenderContext;
     Context->Gl = Gl;
@@ -93,14 +123,20 @@ HGLRC GCurrent = nullptr;
 } // namespace
 
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
+    constexpr const char *Call = "wglMakeCurrent";
     if (!Context) {
         GCurrent = nullptr;
-        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
+        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE
+                                                         : Failure(FALSE, Call, SDL_GetError());
     }
-    if (MakeCurrentFails() || !Dc || !Dc->Window->OpenGL)
-        return FALSE;
+    if (MakeCurrentFails())
+        return Failure(FALSE, Call, "refused, as TavrixTesting::FailMakeCurrent asked");
+    if (!Dc)
+        return Failure(FALSE, Call, NoDeviceContext);
+    if (!Dc->Window->OpenGL)
+        return Failure(FALSE, Call, NoPixelFormat);
     if (SDL_GL_MakeCurrent(Dc->Window->Sdl, Context->Gl) != 0)
-        return FALSE;
+        return Failure(FALSE, Call, SDL_GetError());
     GCurrent = Context;
     if (!Context->SwapIntervalSet) {
         // A frame never waits for the display; drivers that cannot say so are left alone.
@@ -112,7 +148,7 @@ BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
 
 BOOL wglDeleteContext(HGLRC Context) {
     if (!Context)
-        return FALSE;
+        return Failure(FALSE, "wglDeleteContext", "no context");
     SDL_GL_DeleteContext(Context->Gl);
     if (GCurrent == Context)
         GCurrent = nullptr;
@@ -125,10 +161,11 @@ HGLRC wglGetCurrentContext() {
 }
 
 BOOL SwapBuffers(HDC Dc) {
-    if (!Dc || !Dc->Window->OpenGL)
-        return FALSE;
-    if (const auto &Hook = BeforeSwap())
-        Hook();
+    if (!Dc)
+        return Failure(FALSE, "SwapBuffers", NoDeviceContext);
+    if (!Dc->Window->OpenGL)
+        return Failure(FALSE, "SwapBuffers", NoPixelFormat);
+    BeforeSwap();
     SDL_GL_SwapWindow(Dc->Window->Sdl);
     return TRUE;
 }
@@ -142,7 +179,7 @@ void PostQuitMessage(int) {
 // usually comes after the call has returned, as a WM_SIZE of its own.
 BOOL ShowWindow(HWND Window, int Command) {
     if (!Window)
-        return FALSE;
+        return Failure(FALSE, "ShowWindow", "no window");
     const bool WasVisible = (SDL_GetWindowFlags(Window->Sdl) & SDL_WINDOW_SHOWN) != 0;
     if (Command == SW_HIDE) {
         SDL_HideWindow(Window->Sdl);
@@ -161,3 +198,6 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type) {
     RunMessageBox({Owner, Caption ? Caption : "", Text ? Text : "", Type});
     return IDOK;
 }
+
+} // namespace Names
+} // namespace Tavrix

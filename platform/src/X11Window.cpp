@@ -1,13 +1,18 @@
-// Kept apart: Xlib's headers declare names (Screen, Window) that the form library uses too.
-#include <SDL.h>
+// The calls that need Xlib itself: window ids, titles, the connection's input, error handlers.
+#include "Backend.h"
+
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
+namespace Tavrix {
+inline namespace Names {
 namespace TavrixDetail {
 
 unsigned long X11WindowId(SDL_Window *Window) {
@@ -26,7 +31,25 @@ void *X11Connection(SDL_Window *Window) {
     return Info.info.x11.display;
 }
 
-void WaitForX11Input(void *Connection, std::chrono::steady_clock::duration Timeout) {
+void WriteLegacyTitle(SDL_Window *Window) {
+    SDL_SysWMinfo Info;
+    SDL_VERSION(&Info.version);
+    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display *Server = Info.info.x11.display;
+    const Atom Utf8String = XInternAtom(Server, "UTF8_STRING", False);
+    if (Utf8String == None) {
+        RecordFailure("Window title: the X server has no UTF8_STRING atom");
+        return;
+    }
+    const char *Title = SDL_GetWindowTitle(Window);
+    XChangeProperty(Server, Info.info.x11.window, XA_WM_NAME, Utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(Title),
+                    static_cast<int>(std::strlen(Title)));
+    XFlush(Server); // for the tools that read it while the program waits
+}
+
+void WaitForX11Input(void *Connection, Clock::duration Timeout) {
     auto *Server = static_cast<Display *>(Connection);
     if (XPending(Server) > 0) // already read, or just flushed and answered
         return;
@@ -65,3 +88,5 @@ void HandleDisplayErrors() {
 }
 
 } // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix

@@ -129,7 +129,7 @@ struct TPressCase {
 };
 
 TEST_F(MouseNavigation, APressTakesItsRawWordsAsStartAndStopsAnyTurnWithoutDrawing) {
-    const int W = Screen->Width(), H = Screen->Height();
+    const int W = Tavrix::Screen->Width(), H = Tavrix::Screen->Height();
     const TPressCase Cases[] = {
         {WM_LBUTTONDOWN, 120, 80},
         {WM_RBUTTONDOWN, 120, 80},
@@ -202,7 +202,7 @@ struct TWordCase {
 };
 
 TEST_F(MouseNavigation, AMoveWordIsASigned16BitPosition) {
-    const int W = Screen->Width(), H = Screen->Height();
+    const int W = Tavrix::Screen->Width(), H = Tavrix::Screen->Height();
     const TWordCase Cases[] = {
         {65535, 65535, -1, -1},
         {65526, 5, -10, 5},
@@ -226,7 +226,7 @@ TEST_F(MouseNavigation, AMoveWordIsASigned16BitPosition) {
 }
 
 TEST_F(MouseNavigation, ADragInAClientAreaWiderThanTheScreenTurnsByAFifthOfTheTravel) {
-    const int W = Screen->Width();
+    const int W = Tavrix::Screen->Width();
     TavrixTesting::OverrideClientSize(*Form, W + 800, 600);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, W + 100, 300);
     Send(WM_MOUSEMOVE, MK_LBUTTON, W + 150, 310);

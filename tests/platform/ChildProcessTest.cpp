@@ -1,7 +1,7 @@
 // What touches the whole process runs in a child (platform_probe): start-up without a display,
 // an explicit offscreen driver, the user's locale (numbers, titles), boxes with no display, a
-// window destroyed in a race with the X server, and the main form whose closing ends the
-// message loop.
+// display without GLX, a window destroyed in a race with the X server, and the main form whose
+// closing ends the message loop.
 #include "XTools.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,7 @@ TEST(ChildProcessTest, WithoutAReachableDisplayInitializeThrowsAndNoWindowIsMade
         SCOPED_TRACE(Case.Why);
         const std::string Output = RunProbe(Case.Environment, "initialize");
         EXPECT_TRUE(Contains(Output, "exception: No display is reachable")) << Output;
+        EXPECT_TRUE(Contains(Output, "cause: No display is reachable")) << Output;
         EXPECT_TRUE(Contains(Output, "no window")) << Output;
         EXPECT_FALSE(Contains(Output, "initialized")) << Output;
     }
@@ -95,6 +96,41 @@ TEST(ChildProcessTest, TitleReachesTheWindowManagerAsUtf8InAnyLocale) {
         SCOPED_TRACE(Locale);
         EXPECT_EQ(RunProbe("LC_ALL=" + Locale, "title"),
                   "title: Próba – sonda\ntitle: Zmiana – tytuł\n");
+    }
+}
+
+TEST(ChildProcessTest, XdotoolFindsFormsAndBoxesByTheirTitlesInAnyLocale) {
+    std::vector<std::string> Locales = {"C", "C.UTF-8"};
+    if (LocaleInstalled("pl_PL.utf8"))
+        Locales.push_back("pl_PL.UTF-8");
+    for (const std::string &Locale : Locales) {
+        SCOPED_TRACE(Locale);
+        EXPECT_EQ(RunProbe("LC_ALL=" + Locale, "named"),
+                  "hidden: found\nshown: found\nchanged: found\nascii: found\nopengl: found\n"
+                  "box: found\n");
+    }
+}
+
+struct TGlxCase {
+    const char *Why;
+    const char *Runner; // puts the probe on its display
+    const char *Chosen;
+    const char *Cause; // the start of the cause's line
+};
+
+TEST(ChildProcessTest, ChoosePixelFormatFailsWithoutGlxAndKeepsSdlsCause) {
+    const TGlxCase Cases[] = {
+        {"the test display", "", "chosen: 1\n", "cause: \n"},
+        {"a display without GLX", "xvfb-run -a -s '-screen 0 1280x1024x24 -extension GLX'",
+         "chosen: 0\n", "cause: ChoosePixelFormat: GLX"}, // SDL's words: "GLX is not supported"
+    };
+    for (const TGlxCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        const XTools::TCommandResult Result =
+            XTools::Run(std::string(Case.Runner) + " " + Probe + " pixel-format 2>&1");
+        EXPECT_TRUE(Result.Succeeded) << Result.Output;
+        EXPECT_EQ(Result.Output.rfind(std::string(Case.Chosen) + Case.Cause, 0), 0u)
+            << Result.Output;
     }
 }
 

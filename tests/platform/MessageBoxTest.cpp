@@ -18,17 +18,9 @@ using XTools::Id;
 
 const std::string ProgramName = program_invocation_short_name;
 
-// The harness's own answerer: record the text, dismiss at once.
-void RestoreHarnessAnswerer() {
-    TavrixTesting::SetBoxAnswerer([](const TShownBox &Box) {
-        TestSupport::Boxes().Texts.push_back(Box.Text);
-        return true;
-    });
-}
-
 class MessageBoxTest : public ::testing::Test {
 protected:
-    void TearDown() override { RestoreHarnessAnswerer(); }
+    void TearDown() override { TestSupport::InstallDefaultBoxAnswerer(); }
 
     // Answers every question with `Answer` and records what it was asked.
     void AnswerWith(std::function<bool(const TShownBox &)> Answer) {
@@ -187,7 +179,7 @@ TEST_F(MessageBoxTest, UserDismissesTheBoxWithAKeyOrTheButtonOrTheCloseButton) {
 class ModalBoxTest : public ShownFormTest {
 protected:
     void TearDown() override {
-        RestoreHarnessAnswerer();
+        TestSupport::InstallDefaultBoxAnswerer();
         ShownFormTest::TearDown();
     }
 

@@ -1,8 +1,9 @@
-// A child process for what changes a whole process: start-up without a display or in another
-// locale, and the application's main form. Prints what happened, one fact a line, for
-// ChildProcessTest. Usage: platform_probe initialize|offscreen|format|answered-box|
-// unanswered-box|title|main-form|destroy-after-wakeup GRAB_SERVER
-#include "TavrixForms.h"
+// A child process for what changes a whole process: start-up without a display, in another
+// locale or without GLX, titles as X tools read them, and the application's main form. Prints
+// what happened, one fact a line, for ChildProcessTest. Usage: platform_probe MODE, MODE one of
+// initialize, offscreen, format, answered-box, unanswered-box, title, named, pixel-format,
+// main-form, destroy-after-wakeup GRAB_SERVER
+#include "PictureForm.h"
 #include "TavrixTesting.h"
 #include "XTools.h"
 
@@ -57,6 +58,7 @@ int Initialize() {
         Say("initialized");
     } catch (const Exception &E) {
         Say("exception: " + E.Message());
+        Say("cause: " + LastPlatformError());
         try {
             std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
             Form->Handle();
@@ -114,6 +116,58 @@ int Title() {
     Say("title: " + XTools::NetWmName(Window));
     Form->SetCaption("Zmiana – tytuł");
     Say("title: " + XTools::NetWmName(Window));
+    return 0;
+}
+
+// Whether xdotool finds the window named exactly Title, the form's when Window is not 0.
+AnsiString Finds(const AnsiString &Title, unsigned long Window) {
+    const XTools::TCommandResult Found = XTools::Run("xdotool search --name '^" + Title + "$'");
+    if (!Found.Succeeded)
+        return "not found";
+    return Window == 0 || Found.Output == XTools::Id(Window) + "\n" ? "found" : "another window";
+}
+
+// The titles of a form's window (hidden, shown, changed, with its pixel format) and of a box,
+// as xdotool searches them by name (it reads WM_NAME).
+int Named() {
+    Application->Initialize();
+    std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+    Form->Handle();
+    const unsigned long Window = TavrixTesting::NativeWindowId(*Form);
+    Say("hidden: " + Finds(Form->Caption(), Window));
+    Form->Show();
+    TavrixTesting::RunUntil([&Form] { return Form->Paints > 0; }, std::chrono::seconds(3));
+    Say("shown: " + Finds(Form->Caption(), Window));
+    Form->SetCaption("Zmiana – tytuł");
+    Say("changed: " + Finds("Zmiana – tytuł", Window));
+    Form->SetCaption("Plain");
+    Say("ascii: " + Finds("Plain", Window));
+    // The pixel format puts a window of its own in the place of the first.
+    const HDC Dc = GetDC(Form->Handle());
+    const PIXELFORMATDESCRIPTOR Request = WindowFormatRequest();
+    SetPixelFormat(Dc, ChoosePixelFormat(Dc, &Request), &Request);
+    Say("opengl: " + Finds("Plain", TavrixTesting::NativeWindowId(*Form)));
+    ReleaseDC(Form->Handle(), Dc);
+    // Asked before the box's window opens, then on each turn of its loop.
+    int Asked = 0;
+    TavrixTesting::SetBoxAnswerer([&Asked](const TavrixTesting::TShownBox &Box) {
+        if (++Asked == 2)
+            Say("box: " + Finds(Box.Title, 0));
+        return Asked >= 2;
+    });
+    MessageBoxA(Form->Handle(), "Treść", "Pytanie – okno", MB_OK);
+    return 0;
+}
+
+// Whether the display gives a form's window an OpenGL pixel format, and the cause if not.
+int PixelFormat() {
+    Application->Initialize();
+    std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+    const HDC Dc = GetDC(Form->Handle());
+    const PIXELFORMATDESCRIPTOR Request = WindowFormatRequest();
+    Say("chosen: " + std::to_string(ChoosePixelFormat(Dc, &Request)));
+    Say("cause: " + LastPlatformError());
+    ReleaseDC(Form->Handle(), Dc);
     return 0;
 }
 
@@ -185,6 +239,10 @@ int main(int argc, char **argv) {
         return UnansweredBox();
     if (!std::strcmp(Mode, "title"))
         return Title();
+    if (!std::strcmp(Mode, "named"))
+        return Named();
+    if (!std::strcmp(Mode, "pixel-format"))
+        return PixelFormat();
     if (!std::strcmp(Mode, "main-form"))
         return MainForm();
     if (!std::strcmp(Mode, "destroy-after-wakeup") && argc > 2)

@@ -59,7 +59,9 @@ inline bool WaitFor(const std::function<bool()> &Done) {
     return TavrixTesting::RunUntil(Done, EventTimeout);
 }
 
-// gtest's printer for modifier sets: "{ssShift, ssCtrl}".
+namespace Tavrix {
+// gtest's printer for modifier sets: "{ssShift, ssCtrl}" (in the set's namespace, where gtest
+// looks for it).
 inline void PrintTo(const TShiftState &Shift, std::ostream *Out) {
     static const char *const Names[] = {"ssShift", "ssAlt",    "ssCtrl",  "ssLeft",
                                         "ssRight", "ssMiddle", "ssDouble"};
@@ -72,6 +74,7 @@ inline void PrintTo(const TShiftState &Shift, std::ostream *Out) {
         }
     *Out << '}';
 }
+} // namespace Tavrix
 
 inline short SignedWord(WORD Word) {
     return static_cast<short>(Word);

@@ -83,8 +83,7 @@ std::vector<std::string> NetWmState(unsigned long Window) {
 }
 
 std::vector<unsigned long> VisibleWindowsNamed(const std::string &Name) {
-    // wmctrl lists the windows the window manager shows: "0x0040001a  0 host title". (xdotool's
-    // name search misreads SDL's UTF-8 titles.)
+    // wmctrl lists the windows the window manager shows: "0x0040001a  0 host title".
     std::istringstream Lines(Run("wmctrl -l").Output);
     std::vector<unsigned long> Windows;
     for (std::string Line; std::getline(Lines, Line);) {

@@ -5,36 +5,19 @@
 #include "TavrixForms.h"
 #include "TavrixTesting.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace TestSupport {
 
-// Texts of the modal boxes shown since the last Clear; every box is answered at once.
-struct TBoxLog {
-    std::vector<std::string> Texts;
-    void Clear() { Texts.clear(); }
-};
+// The modal boxes shown since the last Clear; every box is answered at once.
+using TBoxLog = TavrixTesting::TBoxLog;
 TBoxLog &Boxes();
 // Puts back the answerer that records into Boxes() and dismisses at once.
 void InstallDefaultBoxAnswerer();
 
-// Frames swapped since the last Reset, and the pixels of the newest one (read from the back
-// buffer just before its swap, bottom-up as OpenGL reads).
-struct TFrames {
-    int Count = 0;
-    int Width = 0, Height = 0;
-    std::vector<std::uint8_t> Rgba;
-    bool Capture = false; // read pixels back (slower) or only count
-    void Reset() {
-        Count = 0;
-        Rgba.clear();
-    }
-    // The colour at (x, y) in client coordinates, y downwards, of the newest captured frame.
-    std::uint32_t PixelAt(int X, int Y) const; // 0x00BBGGRR like TColor
-};
+// Frames swapped since the last Reset, and the pixels of the newest one while Capture is set.
+using TFrames = TavrixTesting::TFrameLog;
 TFrames &Frames();
 
 // Forms made for a test are destroyed with it; the quit message their destruction posts is

@@ -6,25 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
-class TShownMessages {
+class TShownMessages : public TavrixTesting::TBoxLog {
 public:
-    TShownMessages() {
-        TavrixTesting::SetBoxAnswerer([this](const TavrixTesting::TShownBox &Box) {
-            FTexts.push_back(Box.Text);
-            return true;
-        });
+    // The texts shown since the last Take.
+    std::vector<AnsiString> Take() {
+        const std::vector<AnsiString> Taken = Texts;
+        Clear();
+        return Taken;
     }
-    ~TShownMessages() { TavrixTesting::SetBoxAnswerer(nullptr); }
-    TShownMessages(const TShownMessages &) = delete;
-    TShownMessages &operator=(const TShownMessages &) = delete;
-
-    std::vector<AnsiString> Take() { return std::exchange(FTexts, {}); }
-
-private:
-    std::vector<AnsiString> FTexts;
 };
 
 // Width and Height as they are before a load; a failed load must leave them so.

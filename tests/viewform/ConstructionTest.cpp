@@ -79,7 +79,9 @@ TEST_F(Construction, AFormDerivedFromADerivedFormGetsItsOwnOverrides) {
 }
 
 TEST_F(Construction, LeavesTheContextCurrentWithTheRenderStateAndCaption) {
+    testing::internal::CaptureStderr();
     auto Form = MakeForm<TProbeForm>();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // no notice, no cause
     const char *Version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     ASSERT_NE(Version, nullptr);
     EXPECT_EQ(Form->Caption(), std::string("Tavrix, OpenGL ") + Version);
@@ -110,7 +112,11 @@ TEST_F(Construction, LeavesTheContextCurrentWithTheRenderStateAndCaption) {
 
 TEST_F(Construction, AFailedMakeCurrentIsReportedAndTheFormLivesOn) {
     TavrixTesting::FailMakeCurrent(true);
+    testing::internal::CaptureStderr();
     auto Form = MakeForm<TProbeForm>();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tavrix: Inicjacja grafiki OpenGL nie powiodła się: wglMakeCurrent: refused, as "
+              "TavrixTesting::FailMakeCurrent asked\n");
     EXPECT_EQ(Boxes().Texts, std::vector<std::string>{"Inicjacja grafiki OpenGL nie powiodła się"});
     EXPECT_EQ(glGetString(GL_VERSION), nullptr);
     EXPECT_EQ(Form->Caption(), "Tavrix, OpenGL ");

@@ -22,7 +22,14 @@ const std::vector<std::string> SetUpNotices = {"Nie udało się ustalić formatu
 
 TEST(WithoutGLX, TheFormReportsBothFailuresInOrderAndStillWorks) {
     Boxes().Clear();
+    testing::internal::CaptureStderr();
     auto Form = MakeForm<TPlainForm>();
+    const std::string Causes = testing::internal::GetCapturedStderr();
+    // Each notice with its cause, one line each, on standard error.
+    EXPECT_EQ(Causes, "tavrix: Nie udało się ustalić formatu pikseli: ChoosePixelFormat: GLX is "
+                      "not supported\n"
+                      "tavrix: Nie udało się pobrać uchwytu kontekstu grafiki: wglCreateContext: "
+                      "the window has no pixel format\n");
     // Releasing with a null context succeeds, so there is no third notice.
     EXPECT_EQ(Boxes().Texts, SetUpNotices);
     EXPECT_EQ(Form->Caption(), "Tavrix, OpenGL ");

@@ -1,0 +1,235 @@
+// Each example as its reader starts it: the real program on the test display, asked to save
+// the first frame it shows, then that picture read back with libpng and looked at where the
+// scene and the background must be.
+#include "ImageFiles.h"
+#include "LitCubeForm.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TRgb {
+    int R, G, B;
+};
+
+std::ostream &operator<<(std::ostream &Out, const TRgb &C) {
+    return Out << "(" << C.R << ", " << C.G << ", " << C.B << ")";
+}
+
+TRgb Channels(TColor Colour) {
+    return {static_cast<int>(Colour & 0xFF), static_cast<int>((Colour >> 8) & 0xFF),
+            static_cast<int>((Colour >> 16) & 0xFF)};
+}
+
+// A PNG picture as libpng reads it: RGBA rows, the top row first. Empty when unreadable.
+struct TPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgba;
+    TRgb At(int X, int Y) const {
+        const size_t I = (static_cast<size_t>(Y) * Width + X) * 4;
+        return {Rgba[I], Rgba[I + 1], Rgba[I + 2]};
+    }
+};
+
+TPicture ReadPng(const std::string &FileName) {
+    TPicture Picture;
+    png_image Image{};
+    Image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&Image, FileName.c_str()))
+        return Picture;
+    Image.format = PNG_FORMAT_RGBA;
+    Picture.Rgba.resize(PNG_IMAGE_SIZE(Image));
+    if (!png_image_finish_read(&Image, nullptr, Picture.Rgba.data(), 0, nullptr))
+        return {};
+    Picture.Width = static_cast<int>(Image.width);
+    Picture.Height = static_cast<int>(Image.height);
+    return Picture;
+}
+
+// Colour times a light level between Low and High, each channel to within 3.
+::testing::AssertionResult IsShadeOf(TRgb Seen, TColor Colour, double Low, double High) {
+    const TRgb Full = Channels(Colour);
+    const int Top = std::max({Full.R, Full.G, Full.B});
+    const int SeenTop = Top == Full.R ? Seen.R : Top == Full.G ? Seen.G : Seen.B;
+    const double Level = static_cast<double>(SeenTop) / Top;
+    auto Near = [Level](int S, int F) { return std::abs(S - Level * F) <= 3; };
+    if (Level >= Low - 0.01 && Level <= High + 0.01 && Near(Seen.R, Full.R) &&
+        Near(Seen.G, Full.G) && Near(Seen.B, Full.B))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Seen << " is not " << Full << " at a level from " << Low
+                                         << " to " << High << " (level " << Level << ")";
+}
+
+::testing::AssertionResult Is(TRgb Seen, TColor Colour) {
+    const TRgb Want = Channels(Colour);
+    if (Seen.R == Want.R && Seen.G == Want.G && Seen.B == Want.B)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Seen << " instead of " << Want;
+}
+
+// Runs a program with its output in a file; "exit code N", "signal N" or "still running"
+// (then killed) after the timeout, and what it wrote.
+struct TRun {
+    std::string Ended, Output;
+};
+
+TRun RunProgram(const std::vector<std::string> &Command, const std::string &OutputFile,
+                std::chrono::milliseconds Timeout) {
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+    std::vector<char *> Arguments;
+    for (const std::string &Argument : Command)
+        Arguments.push_back(const_cast<char *>(Argument.c_str()));
+    Arguments.push_back(nullptr);
+    pid_t Pid = 0;
+    const int Failed =
+        posix_spawn(&Pid, Arguments[0], &Actions, nullptr, Arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Failed)
+        return {"not started: " + std::string(std::strerror(Failed)), ""};
+    TRun Result{"still running", ""};
+    int Status = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+    for (;;) {
+        if (waitpid(Pid, &Status, WNOHANG) == Pid) {
+            Result.Ended = WIFEXITED(Status) ? "exit code " + std::to_string(WEXITSTATUS(Status))
+                                             : "signal " + std::to_string(WTERMSIG(Status));
+            break;
+        }
+        if (std::chrono::steady_clock::now() > Deadline) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, &Status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    std::ifstream In(OutputFile);
+    Result.Output.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    return Result;
+}
+
+// The texture of the textured model: four quadrants of plain colour, each 32 pixels square.
+constexpr TColor TopLeft = 0x0000FF, TopRight = 0x00FF00, BottomLeft = 0xFF0000,
+                 BottomRight = 0x00FFFF;
+
+void WriteQuadrantTexture(const std::string &FileName) {
+    TavrixImageFiles::TBmpLayout Layout;
+    Layout.Width = Layout.Height = 64;
+    TavrixImageFiles::WriteBmp(FileName, Layout, [](int X, int Y) {
+        const TRgb C =
+            Channels(Y < 32 ? (X < 32 ? TopLeft : TopRight) : (X < 32 ? BottomLeft : BottomRight));
+        return TavrixImageFiles::TBgra{static_cast<std::uint8_t>(C.B),
+                                       static_cast<std::uint8_t>(C.G),
+                                       static_cast<std::uint8_t>(C.R), 255};
+    });
+}
+
+// Where a point of the plane z = 0 lands in the picture, seen from the base's camera (10 units
+// away on z, nothing turned) through its frustum (0.1 wide at the near plane 0.3).
+TRgb AtScenePoint(const TPicture &Picture, double X, double Y) {
+    const double Aspect = static_cast<double>(Picture.Height) / Picture.Width;
+    const double NdcX = 0.3 * X, NdcY = 0.3 * Y / Aspect;
+    return Picture.At(static_cast<int>((1 + NdcX) / 2 * Picture.Width),
+                      static_cast<int>((1 - NdcY) / 2 * Picture.Height));
+}
+
+struct TExampleCase {
+    const char *Name;
+    std::string Binary;
+    // The arguments, given the scratch folder.
+    std::function<std::vector<std::string>(const TavrixImageFiles::TScratchDirectory &)> Arguments;
+    std::function<void(const TPicture &)> Check;
+};
+
+TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
+    const TExampleCase Cases[] = {
+        {"triangle", TAVRIX_EXAMPLE_TRIANGLE,
+         [](const auto &Scratch) {
+             return std::vector<std::string>{"--capture", Scratch.File("frame.png")};
+         },
+         [](const TPicture &Picture) {
+             // Lit by the ambient level alone: 0.3 of its yellow.
+             EXPECT_TRUE(
+                 IsShadeOf(Picture.At(Picture.Width / 2, Picture.Height / 2), 0x00C8FF, 0.3, 0.3));
+             EXPECT_TRUE(Is(Picture.At(0, 0), 0x402010));
+         }},
+        {"lit cube", TAVRIX_EXAMPLE_LIT_CUBE,
+         [](const auto &Scratch) {
+             return std::vector<std::string>{"--capture", Scratch.File("frame.png")};
+         },
+         [](const TPicture &Picture) {
+             // However it has turned, the face in the middle looks at the lamp by 55° at most:
+             // ambient 0.3 and at least cos 55° of the lamp's 0.7.
+             EXPECT_TRUE(IsShadeOf(Picture.At(Picture.Width / 2, Picture.Height / 2),
+                                   TLitCubeForm::Palette[0], 0.7, 1.0));
+             EXPECT_TRUE(Is(Picture.At(0, 0), TLitCubeForm::Background));
+             EXPECT_TRUE(
+                 Is(Picture.At(Picture.Width - 1, Picture.Height - 1), TLitCubeForm::Background));
+         }},
+        {"textured model", TAVRIX_EXAMPLE_TEXTURED_MODEL,
+         [](const auto &Scratch) {
+             WriteQuadrantTexture(Scratch.File("quadrants.bmp"));
+             return std::vector<std::string>{Scratch.File("quadrants.bmp"),
+                                             Scratch.File("frame.png")};
+         },
+         [](const TPicture &Picture) {
+             // The tile spans -1.5..1.5: the middle of each quadrant, the right way up.
+             EXPECT_TRUE(Is(AtScenePoint(Picture, -0.75, 0.75), TopLeft));
+             EXPECT_TRUE(Is(AtScenePoint(Picture, 0.75, 0.75), TopRight));
+             EXPECT_TRUE(Is(AtScenePoint(Picture, -0.75, -0.75), BottomLeft));
+             EXPECT_TRUE(Is(AtScenePoint(Picture, 0.75, -0.75), BottomRight));
+             EXPECT_TRUE(Is(Picture.At(0, 0), 0x303030));
+         }},
+    };
+    for (const TExampleCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TavrixImageFiles::TScratchDirectory Scratch;
+        std::vector<std::string> Command{Case.Binary};
+        for (const std::string &Argument : Case.Arguments(Scratch))
+            Command.push_back(Argument);
+        const TRun Result = RunProgram(Command, Scratch.File("output.txt"), 20s);
+        EXPECT_EQ(Result.Ended, "exit code 0") << Result.Output;
+        const TPicture Picture = ReadPng(Scratch.File("frame.png"));
+        ASSERT_GT(Picture.Width, 100) << "no picture saved\n" << Result.Output;
+        ASSERT_GT(Picture.Height, 100);
+        Case.Check(Picture);
+    }
+}
+
+TEST(Examples, ALitCubeThatCannotSaveItsFrameSaysWhyAndEndsWithExitCodeOne) {
+    const TavrixImageFiles::TScratchDirectory Scratch;
+    const TRun Result =
+        RunProgram({TAVRIX_EXAMPLE_LIT_CUBE, "--capture", "/nonexistent-folder/f.png"},
+                   Scratch.File("output.txt"), 20s);
+    EXPECT_EQ(Result.Ended, "exit code 1");
+    EXPECT_NE(Result.Output.find("lit_cube: Cannot write /nonexistent-folder/f.png"),
+              std::string::npos)
+        << Result.Output;
+}
+
+} // namespace
