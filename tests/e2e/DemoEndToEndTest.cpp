@@ -848,6 +848,48 @@ TEST_P(AboutBoxOfTheDemo, ComesWithF1OverTheTurningSphereAndGoesWithItsKey) {
 INSTANTIATE_TEST_SUITE_P(ClosedWith, AboutBoxOfTheDemo, ::testing::Values("Return", "Escape"),
                          [](const auto &Case) { return std::string(Case.param); });
 
+// The ids of the windows whose title matches the pattern, as any X tool finds them by name.
+std::vector<std::string> WindowsNamed(const std::string &Pattern) {
+    std::istringstream Ids(Output("xdotool search --name '" + Pattern + "' 2>/dev/null"));
+    std::vector<std::string> Found;
+    for (std::string Id; Ids >> Id;)
+        Found.push_back(Id);
+    return Found;
+}
+
+// In a UTF-8 locale, where SDL's own title conversion would label WM_NAME "UTF-8", a type the
+// X tools do not read.
+class DemoInAUtf8Locale : public RunningDemo {
+protected:
+    void SetUp() override {
+        const char *Previous = std::getenv("LC_ALL");
+        const std::string Kept = Previous ? Previous : "";
+        setenv("LC_ALL", "C.UTF-8", 1);
+        RunningDemo::SetUp();
+        if (Previous)
+            setenv("LC_ALL", Kept.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+};
+
+TEST_F(DemoInAUtf8Locale, XToolsFindItsWindowAndItsBoxByTheirTitles) {
+    const std::vector<std::string> Main = WindowsNamed("^Tavrix, OpenGL ");
+    EXPECT_NE(std::find(Main.begin(), Main.end(), Window.Id), Main.end())
+        << "xdotool search --name does not find the main window";
+    ASSERT_NO_FATAL_FAILURE(Activate(Window.Id));
+    ASSERT_NO_FATAL_FAILURE(Press("F1"));
+    std::optional<TWindowInfo> Box;
+    ASSERT_TRUE(Within(5s, [&] { return (Box = ViewableWindowTitled("TTavrix")).has_value(); }))
+        << "no window titled TTavrix after F1";
+    const std::vector<std::string> Boxes = WindowsNamed("^TTavrix$");
+    EXPECT_NE(std::find(Boxes.begin(), Boxes.end(), Box->Id), Boxes.end())
+        << "xdotool search --name does not find the about box";
+    ASSERT_NO_FATAL_FAILURE(Activate(Box->Id));
+    ASSERT_NO_FATAL_FAILURE(Press("Return"));
+    EXPECT_TRUE(Within(5s, [&] { return !ViewableWindowTitled("TTavrix"); }));
+}
+
 struct TEnding {
     const char *Name;
     void (*End)(pid_t Demo, const std::string &WindowId);
