@@ -1,11 +1,8 @@
-// The baseline of the start-up benchmark: the least an SDL2 program does to put a frame into a
+// A baseline of process_bench's start-up: the least an SDL2 program does to put a frame into a
 // GL window of the demo's size. Like the demo it asks for the X11 driver and the same pixel
-// format, draws its first frame on the first expose, and says "first frame" on standard output
-// just before that frame's swap.
+// format, and draws its first frame on the first expose; it ends after that frame's swap.
 #include <SDL.h>
 #include <SDL_opengl.h>
-
-#include <cstdio>
 
 int main(int, char **) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -28,8 +25,6 @@ int main(int, char **) {
     } while (!(Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_EXPOSED));
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    std::puts("first frame");
-    std::fflush(stdout);
     SDL_GL_SwapWindow(Window);
     SDL_GL_DeleteContext(Context);
     SDL_DestroyWindow(Window);

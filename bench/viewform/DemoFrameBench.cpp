@@ -4,7 +4,9 @@
 // DemoFrameAgainstBareGL: TForm1::RenderFrame against the same GL calls issued bare on the
 // form's own window and context, interleaved frame by frame so that both see the same machine.
 // DragStepAgainstFrame: a left-button move sent through the form's hook (turn, frame, swap)
-// against a bare RenderFrame. The counters give both times per frame and their ratio.
+// against a bare RenderFrame. The counters give both times per frame and their ratio; the
+// section for docs/benchmarks.md (medians) is printed after the table.
+#include "BenchReport.h"
 #include "TavrixTesting.h"
 #include "Unit1.h"
 
@@ -18,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,14 +84,24 @@ double SecondsOf(const std::function<void()> &Work) {
     return std::chrono::duration<double>(Clock::now() - Start).count();
 }
 
+// Every iteration's times in ms, by benchmark: the report's medians.
+struct TTimes {
+    std::vector<double> Measured, Baseline;
+};
+std::map<std::string, TTimes> Times;
+
 // Runs Measured and Baseline in turn each iteration; the iteration time is Measured's.
-void Interleaved(benchmark::State &State, const std::function<void()> &Measured,
+void Interleaved(benchmark::State &State, const char *Name, const std::function<void()> &Measured,
                  const std::function<void()> &Baseline) {
     double MeasuredSeconds = 0, BaselineSeconds = 0;
+    TTimes &Kept = Times[Name];
     for (auto _ : State) {
         const double Seconds = SecondsOf(Measured);
-        BaselineSeconds += SecondsOf(Baseline);
+        const double Base = SecondsOf(Baseline);
+        BaselineSeconds += Base;
         MeasuredSeconds += Seconds;
+        Kept.Measured.push_back(Seconds * 1e3);
+        Kept.Baseline.push_back(Base * 1e3);
         State.SetIterationTime(Seconds);
     }
     const auto PerIteration = benchmark::Counter::kAvgIterations;
@@ -98,7 +112,7 @@ void Interleaved(benchmark::State &State, const std::function<void()> &Measured,
 
 void DemoFrameAgainstBareGL(benchmark::State &State) {
     Interleaved(
-        State, [] { Form->RenderFrame(); }, BareFrame);
+        State, "DemoFrameAgainstBareGL", [] { Form->RenderFrame(); }, BareFrame);
 }
 
 void DragStepAgainstFrame(benchmark::State &State) {
@@ -106,7 +120,7 @@ void DragStepAgainstFrame(benchmark::State &State) {
     Form->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, Y));
     int Step = 0;
     Interleaved(
-        State,
+        State, "DragStepAgainstFrame",
         [&] {
             // Back and forth by a pixel: every move turns the sphere and draws a frame.
             Form->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X + (++Step % 2), Y));
@@ -115,8 +129,8 @@ void DragStepAgainstFrame(benchmark::State &State) {
     Form->Perform(WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
 }
 
-BENCHMARK(DemoFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(DragStepAgainstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(DemoFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(DragStepAgainstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace
 
@@ -145,5 +159,23 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete Form;
+
+    using BenchReport::Median;
+    std::string Text = "### A frame of the demo\n\n| benchmark | measured | ms | baseline | ms | "
+                       "ratio | frames |\n| --- | --- | ---: | --- | ---: | ---: | ---: |\n";
+    const struct {
+        const char *Name, *Measured, *Baseline;
+    } Rows[] = {{"DemoFrameAgainstBareGL", "`TForm1::RenderFrame`",
+                 "the same GL calls, bare, on the form's window"},
+                {"DragStepAgainstFrame", "a left-drag `WM_MOUSEMOVE` through `Perform`",
+                 "a bare `RenderFrame`"}};
+    for (const auto &Row : Rows)
+        if (const auto Kept = Times.find(Row.Name); Kept != Times.end()) {
+            const double M = Median(Kept->second.Measured), B = Median(Kept->second.Baseline);
+            Text += BenchReport::Format("| `%s` | %s | %.3f | %s | %.3f | %.3f | %zu |\n", Row.Name,
+                                        Row.Measured, M, Row.Baseline, B, M / B,
+                                        Kept->second.Measured.size());
+        }
+    BenchReport::Append(Text + "\n");
     return 0;
 }

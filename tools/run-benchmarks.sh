@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need, builds them (RelWithDebInfo, in build-bench), runs every
+# benchmark on a private Xvfb with openbox, and writes docs/benchmarks.md: how to run them,
+# what each compares, and this run's figures with their baselines and ratios.
+# Usage: tools/run-benchmarks.sh   (about 5 minutes on 2 cores, most of it spent on purpose:
+# the spins and the memory runs last as long as they last)
+set -euo pipefail
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "$(dirname "$self")/.."
+build=build-bench
+
+# Second half, on the private display: every benchmark, each writing its section.
+if [ "${1:-}" = --on-display ]; then
+  sections=$2
+  run() { # section-file binary [args...]
+    local section=$1
+    shift
+    echo "== $(basename "$1") ${*:2}" >&2
+    TAVRIX_BENCH_REPORT="$sections/$section.md" "$@" >"$sections/$section.log" 2>&1 || {
+      cat "$sections/$section.log" >&2
+      echo "run-benchmarks: $(basename "$1") failed" >&2
+      exit 1
+    }
+  }
+  # Start-up first, while the machine is as quiet as it will be.
+  run 10-startup "$build/bench/process/process_bench" startup --rounds 15
+  run 20-costs "$build/bench/process/process_bench" costs --rounds 15
+  run 30-spin "$build/bench/process/process_bench" spin --rounds 3 --seconds 5
+  run 40-tick "$build/bench/platform/tick_bench"
+  run 50-frame "$build/bench/viewform/demo_frame_bench"
+  run 60-texture "$build/bench/texture/texture_bench"
+  run 70-soak "$build/bench/process/process_bench" soak --seconds 60
+  run 80-storms "$build/bench/memory/storm_bench" --storms 10 --softpipe-storms 1
+  exit 0
+fi
+
+started=$SECONDS
+tools/install-deps.sh bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=OFF \
+  -DTAVRIX_BUILD_BENCH=ON -DTAVRIX_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+built=$SECONDS
+
+sections=$(mktemp -d)
+trap 'rm -rf "$sections"' EXIT
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+tools/with-xvfb.sh "$self" --on-display "$sections"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# A Debian package's upstream version, without epoch and revision.
+version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null | sed 's/^[0-9]*://; s/-[^-]*$//' || echo "?"; }
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
+memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+os=$(. /etc/os-release && echo "$PRETTY_NAME")
+revision=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
+[ -n "$(git status --porcelain 2>/dev/null)" ] && revision="$revision with local changes"
+minutes=$(awk -v s=$((SECONDS - started)) 'BEGIN { printf "%.1f", s / 60 }')
+build_minutes=$(awk -v s=$((built - started)) 'BEGIN { printf "%.1f", s / 60 }')
+
+doc=docs/benchmarks.md
+{
+  cat <<'EOF'
+# Benchmarks
+
+This file is written by `tools/run-benchmarks.sh`: the figures below are those of its last run.
+Every figure stands beside its baseline, measured in the same run, and their ratio. Speed and
+memory are measured here, never asserted by tests.
+
+## Run them
+
+    tools/run-benchmarks.sh
+
+It installs what it needs (`tools/install-deps.sh bench`: the demo's packages, Google Benchmark,
+freeglut and openbox), builds in `build-bench` (RelWithDebInfo, without tests and examples),
+runs every benchmark on a private Xvfb with openbox as window manager (`tools/with-xvfb.sh`)
+and rewrites this file. One benchmark by hand, after that build:
+
+    tools/with-xvfb.sh build-bench/bench/process/process_bench startup
+    tools/with-xvfb.sh build-bench/bench/process/process_bench costs
+    tools/with-xvfb.sh build-bench/bench/process/process_bench spin
+    tools/with-xvfb.sh build-bench/bench/process/process_bench soak
+    tools/with-xvfb.sh build-bench/bench/memory/storm_bench
+    build-bench/bench/texture/texture_bench
+
+Each binary prints, after its own output, the section it adds to this file. To look into one
+start-up change by hand, `process_bench phases NAME=VALUE...` prints the demo's phase table as
+it is and with those variables, side by side.
+`TAVRIX_BENCH_VERBOSE=1` lets through the error output of the programs `process_bench` starts.
+The benchmarks start the demo, or its form, from the demo's folder (`build-bench/app`), where
+the build draws its texture `tekstura.jpg`.
+
+## What each benchmark compares
+
+| binary | measured | baseline | how |
+| --- | --- | --- | --- |
+| `process_bench startup` | `tavrix-demo`, unchanged, from `fork` to the return of its first buffer swap on a viewable window | the freeglut baseline (below), and a bare SDL2 program that opens an 870 × 500 GL window and swaps once on its first expose | 15 rounds of the three in turn (the order reversed every other round), in `LC_ALL=C.UTF-8` and in `LC_ALL=C`; medians. The phase tables come from the marks of the preloaded stamp library (below). |
+| `process_bench costs` | the demo with one environment variable changed | the demo as it is, in the same rounds | 15 rounds of the pair in turn; the saving is the median of the rounds' differences. Libraries linked only for message boxes are priced on the bare SDL2 program linked with SDL2_ttf and fontconfig but never calling them, against the same program without. |
+| `process_bench spin` | the demo spinning | the freeglut baseline spinning | each alone, 5 s from a second after its first frame, 3 rounds in turn; CPU time of the whole process from `/proc/PID/stat`, frames and tick intervals from the swaps the stamp library counts, `VmRSS` and `VmHWM` from `/proc/PID/status` |
+| `process_bench soak` | the demo spinning for a minute | the freeglut baseline beside it | both at once, `VmRSS` read every second |
+| `tick_bench` | the demo's form spinning by its 10 ms timer in the real message loop (`TavrixTesting::RunUntil`), 5 s | a bare loop in the same process drawing the same frame and sleeping with `clock_nanosleep` to 10 ms after each tick began | every swap seen by the before-swap hook; CPU time of the whole process per tick |
+| `demo_frame_bench` | `TForm1::RenderFrame`; a left-drag `WM_MOUSEMOVE` sent with `Perform` (turn, frame, swap) | the same GL calls issued bare on the form's own window and context; a bare `RenderFrame` | frame by frame in turn, medians; before timing it checks that the bare calls draw the demo's pixels |
+| `texture_bench` | `LoadTexture` on a 4096 × 2048 24-bit BMP and on the same image as a JPEG | BMP: `new[]` of the 32 MiB result plus a `memcpy` of its bytes from memory (and the same into a buffer with the loader's huge-page advice); JPEG: a plain libjpeg-turbo loop to `JCS_EXT_RGBA`, 16 rows per call, into a buffer allocated as the loader's | in turn in every iteration, every buffer fresh (page faults included) and freed again; medians, minor page faults per iteration |
+| `storm_bench` | storms of 600 keys (lights 0–7, A, B, M) sent with `Perform`, 10 storms | as many left-drag moves, the render state unchanged | each configuration in a fresh child process; after each storm `VmRSS`, `mallinfo2` and the resident pages by kind from `/proc/self/smaps`; storm 1 replayed from its own start state; `malloc_trim(0)`; key storms also under `GALLIUM_DRIVER=softpipe` |
+
+### The freeglut baseline
+
+`bench/baseline/freeglut_demo.c` is the demo written directly on freeglut, none of our code in
+it: it decodes `tekstura.jpg` with libjpeg before its window opens, builds the mipmaps with
+`gluBuild2DMipmaps`, opens an 870 × 500 double-buffered window with a depth buffer, sets the
+demo's render state (lighting with colour tracking, ambient 0.5, the diffuse light 1 and the
+spot light 4 of `app/Unit1.cpp`, blending, the fog parameters), draws the textured
+`gluSphere(1, 30, 30)` turning by one degree every 10 ms (`glutTimerFunc`) and turns it by a
+left drag, a flick keeping it turning. What the demo does on top of that is what the start-up
+comparison prices: the SDL layer (its input method and IBus set-up, the message-box
+libraries), a hidden window replaced by a GL one once the pixel format is set, three frames
+drawn while hidden (the setters of the background, the fog and the ambient light each draw),
+and the texture decoded only once the context exists.
+
+### How the programs are timed from outside
+
+`process_bench` starts each program as a child with `libtavrix_frame_stamp.so`
+(`bench/stamp/FrameStamp.c`) preloaded, so that no binary carries timing code of its own. The
+library wraps `SDL_Init`/`SDL_InitSubSystem`, `SDL_CreateWindow`, `SDL_GL_CreateContext`,
+`SDL_ShowWindow`, `SDL_GL_SwapWindow`, `glutInit`, `glutCreateWindow`, `glutSwapBuffers`,
+`jpeg_CreateDecompress`, `jpeg_destroy_decompress` and `gluBuild2DMipmaps`, and writes a
+`CLOCK_MONOTONIC` mark before and after each; its constructor's mark ("main") closes exec, the
+dynamic linking and the constructors of the libraries loaded with the program. A swap counts as
+shown when the X server reports its window viewable — the same question for both toolkits — so
+frames drawn while the window is hidden are told apart from the first one a user sees. For a
+start-up the child ends right after that swap; while it spins, the library counts swaps and
+keeps a histogram of the intervals between them in a file the timing process maps. Mesa's
+shader cache (`~/.cache/mesa_shader_cache`) is warm after the first start, as it is for a
+user who starts a program a second time.
+
+## Figures of this run
+
+EOF
+  echo "- Machine: $os, $cpu, $(nproc) cores, $memory; load average $load_before before the benchmarks, $load_after after."
+  echo "- Software: Mesa $(version libgl1-mesa-dri) (llvmpipe), SDL $(version libsdl2-2.0-0), freeglut $(version libglut3.12), libjpeg-turbo $(version libjpeg62-turbo), Xvfb $(version xvfb) at 1280x1024x24 with openbox; a RelWithDebInfo build of $revision."
+  echo "- Run: $(date -u '+%Y-%m-%d %H:%M') UTC, $minutes minutes, $build_minutes of them installing and building."
+  echo
+  for section in "$sections"/*.md; do
+    cat "$section"
+  done
+  cat <<'EOF'
+## Reading the figures
+
+- **A frame.** The view form adds nothing measurable to a frame: `RenderFrame` and the bare GL
+  calls draw the same pixels in the same time, and a drag step costs its frame. A frame is the
+  GL work, done by llvmpipe's threads.
+- **Ticks.** The form's timer counts each interval from the moment its tick was handled (two
+  ticks are never closer than the interval, and none is caught up), and the loop's wait on the
+  X connection ends to the nanosecond: its ticks match a bare `clock_nanosleep` loop. The CPU
+  time per tick is mostly llvmpipe's rendering threads, in the demo and in the baselines alike:
+  a spinning sphere keeps about one core busy under software GL.
+- **Start-up.** Both programs pay about the same for the GL driver (libGL, Mesa's llvmpipe and
+  LLVM): in the demo inside its GL window and context, in the baseline inside `glutInit` and
+  `glutCreateWindow`. The demo's extra time lies in the rows the baseline has no counterpart
+  for: SDL's video init (an X input method that parses the locale's Compose table — compare the
+  C locale's row and the `XCOMPOSEFILE` rows of the costs table — and an IBus connection over
+  D-Bus that starts with an autolaunch attempt), the libraries loaded at exec (the text-only
+  ones are listed under the phase table), the hidden window, and the three frames drawn while
+  hidden. Those are drawn before the texture has its image, so llvmpipe compiles untextured
+  shaders for them and the textured ones again for the first shown frame (the shader cache is
+  read and new code pages are mapped between the show and that swap); the baseline compiles
+  once, in its first frame.
+  The costs table prices what environment variables alone can remove; what is left is the
+  layer's own work.
+- **Memory over key storms.** Resident memory grows once for every combination of the lights
+  and the fog that is drawn for the first time, and never again for it: the growth follows the
+  "new lights-and-fog mixes" column, not the keys or the frames; a storm of known mixes (storm 1
+  replayed) adds nothing, and nor do drags. It stops when all 512 combinations have been drawn,
+  so it is bounded by the states a program can reach. It lives in memory malloc holds in use
+  (not in JIT code pages, and `malloc_trim` gives nothing back): the driver's caches, most
+  likely the fixed-function vertex program that Mesa generates for each combination of lights
+  and fog, with llvmpipe's compiled variant of it. softpipe, which compiles nothing, grows far
+  less per storm but starts with a larger fixed footprint.
+EOF
+} >"$doc"
+echo "run-benchmarks: wrote $doc in $minutes minutes"
