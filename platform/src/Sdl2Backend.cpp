@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -229,6 +230,27 @@ void UseVideoDriver(const char *Name) {
     GRequestedDriver = Name ? Name : "";
 }
 
+namespace {
+
+// Sets a variable of the environment for its lifetime, where the user has not set it.
+class TEnvironmentDefault {
+public:
+    TEnvironmentDefault(const char *Name, const char *Value)
+        : FName(Name), FSet(std::getenv(Name) == nullptr && setenv(Name, Value, 0) == 0) {}
+    ~TEnvironmentDefault() {
+        if (FSet)
+            unsetenv(FName);
+    }
+    TEnvironmentDefault(const TEnvironmentDefault &) = delete;
+    TEnvironmentDefault &operator=(const TEnvironmentDefault &) = delete;
+
+private:
+    const char *FName;
+    bool FSet;
+};
+
+} // namespace
+
 void StartVideo() {
     if (GVideoReady)
         return;
@@ -244,7 +266,17 @@ void StartVideo() {
     // Without DISPLAY SDL would quietly pick its offscreen driver and run invisibly.
     const char *Driver = GRequestedDriver.empty() ? "x11" : GRequestedDriver.c_str();
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Driver, SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int Started = 0;
+    {
+        // The program reads no text input, yet SDL opens an X input method, which parses the
+        // locale's whole Compose table (10-16 ms of every start in a UTF-8 locale), and without a
+        // session bus it starts a D-Bus autolaunch child. Both only while SDL starts, and only
+        // where the user has not set the variable: the input method keeps what it read.
+        const TEnvironmentDefault NoCompose("XCOMPOSEFILE", "/dev/null");
+        const TEnvironmentDefault NoBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (Started != 0) {
         const std::string Why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         ThrowFailure("No display is reachable (video driver " + std::string(Driver) + "): " + Why);
