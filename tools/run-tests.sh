@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine for the tests, builds, and runs every test (unit,
-# installed-package and end-to-end) under a private Xvfb with a window manager.
+# installed-package and end-to-end) under a private Xvfb with a window manager: first in the
+# plain build (build/), then once more built with AddressSanitizer, UBSan and LeakSanitizer
+# (build-asan/), where any report fails its test. Fails when either run fails; the second runs
+# even when the first failed, so one run shows both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON -DTAVRIX_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
-tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 300
+status=0
+tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 300 || status=1
+
+# The sanitizers' options and suppressions reach the tests through CTest (CMakeLists.txt).
+# Benchmarks measure nothing useful under a sanitizer.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON \
+  -DTAVRIX_BUILD_BENCH=OFF -DTAVRIX_SANITIZE=ON
+cmake --build build-asan -j"$(nproc)"
+tools/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 300 || status=1
+exit "$status"

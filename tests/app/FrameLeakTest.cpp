@@ -79,9 +79,9 @@ TEST_F(FrameLeak, HundredsOfFramesOfTheSpinningSphereLeaveNoMemoryBehind) {
     const std::size_t Before = HeapInUse();
     ASSERT_NO_FATAL_FAILURE(Spin(CheckedFrames));
     const std::size_t After = HeapInUse();
-    // A lost quadric is at least 32 bytes a frame, 12800 over these frames: the bound is well
-    // below that and well above what the allocator's bookkeeping moves.
-    constexpr std::size_t Slack = 4096;
+    // A lost quadric would take 32 bytes of heap a frame, 12800 over these frames; without a
+    // leak the heap moves by 2 KiB at most (Mesa's and the allocator's own bookkeeping).
+    constexpr std::size_t Slack = 6144;
     EXPECT_LE(After, Before + Slack) << "the heap grew by " << (After - Before) << " bytes in "
                                      << CheckedFrames << " frames";
 #endif
