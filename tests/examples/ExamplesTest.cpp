@@ -3,10 +3,10 @@
 // scene and the background must be.
 #include "ImageFiles.h"
 #include "LitCubeForm.h"
+#include "PngFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,29 +43,10 @@ TRgb Channels(TColor Colour) {
             static_cast<int>((Colour >> 16) & 0xFF)};
 }
 
-// A PNG picture as libpng reads it: RGBA rows, the top row first. Empty when unreadable.
-struct TPicture {
-    int Width = 0, Height = 0;
-    std::vector<std::uint8_t> Rgba;
-    TRgb At(int X, int Y) const {
-        const size_t I = (static_cast<size_t>(Y) * Width + X) * 4;
-        return {Rgba[I], Rgba[I + 1], Rgba[I + 2]};
-    }
-};
-
-TPicture ReadPng(const std::string &FileName) {
-    TPicture Picture;
-    png_image Image{};
-    Image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&Image, FileName.c_str()))
-        return Picture;
-    Image.format = PNG_FORMAT_RGBA;
-    Picture.Rgba.resize(PNG_IMAGE_SIZE(Image));
-    if (!png_image_finish_read(&Image, nullptr, Picture.Rgba.data(), 0, nullptr))
-        return {};
-    Picture.Width = static_cast<int>(Image.width);
-    Picture.Height = static_cast<int>(Image.height);
-    return Picture;
+// The colour at a pixel of a picture read back, top row first.
+TRgb At(const TestSupport::TPngPicture &Picture, int X, int Y) {
+    const size_t I = (static_cast<size_t>(Y) * Picture.Width + X) * 4;
+    return {Picture.Rgba[I], Picture.Rgba[I + 1], Picture.Rgba[I + 2]};
 }
 
 // Colour times a light level between Low and High, each channel to within 3.
@@ -151,11 +132,11 @@ void WriteQuadrantTexture(const std::string &FileName) {
 
 // Where a point of the plane z = 0 lands in the picture, seen from the base's camera (10 units
 // away on z, nothing turned) through its frustum (0.1 wide at the near plane 0.3).
-TRgb AtScenePoint(const TPicture &Picture, double X, double Y) {
+TRgb AtScenePoint(const TestSupport::TPngPicture &Picture, double X, double Y) {
     const double Aspect = static_cast<double>(Picture.Height) / Picture.Width;
     const double NdcX = 0.3 * X, NdcY = 0.3 * Y / Aspect;
-    return Picture.At(static_cast<int>((1 + NdcX) / 2 * Picture.Width),
-                      static_cast<int>((1 - NdcY) / 2 * Picture.Height));
+    return At(Picture, static_cast<int>((1 + NdcX) / 2 * Picture.Width),
+              static_cast<int>((1 - NdcY) / 2 * Picture.Height));
 }
 
 struct TExampleCase {
@@ -163,7 +144,7 @@ struct TExampleCase {
     std::string Binary;
     // The arguments, given the scratch folder.
     std::function<std::vector<std::string>(const TavrixImageFiles::TScratchDirectory &)> Arguments;
-    std::function<void(const TPicture &)> Check;
+    std::function<void(const TestSupport::TPngPicture &)> Check;
 };
 
 TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
@@ -172,24 +153,24 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
          [](const auto &Scratch) {
              return std::vector<std::string>{"--capture", Scratch.File("frame.png")};
          },
-         [](const TPicture &Picture) {
+         [](const TestSupport::TPngPicture &Picture) {
              // Lit by the ambient level alone: 0.3 of its yellow.
              EXPECT_TRUE(
-                 IsShadeOf(Picture.At(Picture.Width / 2, Picture.Height / 2), 0x00C8FF, 0.3, 0.3));
-             EXPECT_TRUE(Is(Picture.At(0, 0), 0x402010));
+                 IsShadeOf(At(Picture, Picture.Width / 2, Picture.Height / 2), 0x00C8FF, 0.3, 0.3));
+             EXPECT_TRUE(Is(At(Picture, 0, 0), 0x402010));
          }},
         {"lit cube", TAVRIX_EXAMPLE_LIT_CUBE,
          [](const auto &Scratch) {
              return std::vector<std::string>{"--capture", Scratch.File("frame.png")};
          },
-         [](const TPicture &Picture) {
+         [](const TestSupport::TPngPicture &Picture) {
              // However it has turned, the face in the middle looks at the lamp by 55° at most:
              // ambient 0.3 and at least cos 55° of the lamp's 0.7.
-             EXPECT_TRUE(IsShadeOf(Picture.At(Picture.Width / 2, Picture.Height / 2),
+             EXPECT_TRUE(IsShadeOf(At(Picture, Picture.Width / 2, Picture.Height / 2),
                                    TLitCubeForm::Palette[0], 0.7, 1.0));
-             EXPECT_TRUE(Is(Picture.At(0, 0), TLitCubeForm::Background));
+             EXPECT_TRUE(Is(At(Picture, 0, 0), TLitCubeForm::Background));
              EXPECT_TRUE(
-                 Is(Picture.At(Picture.Width - 1, Picture.Height - 1), TLitCubeForm::Background));
+                 Is(At(Picture, Picture.Width - 1, Picture.Height - 1), TLitCubeForm::Background));
          }},
         {"textured model", TAVRIX_EXAMPLE_TEXTURED_MODEL,
          [](const auto &Scratch) {
@@ -197,13 +178,13 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
              return std::vector<std::string>{Scratch.File("quadrants.bmp"),
                                              Scratch.File("frame.png")};
          },
-         [](const TPicture &Picture) {
+         [](const TestSupport::TPngPicture &Picture) {
              // The tile spans -1.5..1.5: the middle of each quadrant, the right way up.
              EXPECT_TRUE(Is(AtScenePoint(Picture, -0.75, 0.75), TopLeft));
              EXPECT_TRUE(Is(AtScenePoint(Picture, 0.75, 0.75), TopRight));
              EXPECT_TRUE(Is(AtScenePoint(Picture, -0.75, -0.75), BottomLeft));
              EXPECT_TRUE(Is(AtScenePoint(Picture, 0.75, -0.75), BottomRight));
-             EXPECT_TRUE(Is(Picture.At(0, 0), 0x303030));
+             EXPECT_TRUE(Is(At(Picture, 0, 0), 0x303030));
          }},
     };
     for (const TExampleCase &Case : Cases) {
@@ -214,7 +195,7 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
             Command.push_back(Argument);
         const TRun Result = RunProgram(Command, Scratch.File("output.txt"), 20s);
         EXPECT_EQ(Result.Ended, "exit code 0") << Result.Output;
-        const TPicture Picture = ReadPng(Scratch.File("frame.png"));
+        const TestSupport::TPngPicture Picture = TestSupport::ReadPng(Scratch.File("frame.png"));
         ASSERT_GT(Picture.Width, 100) << "no picture saved\n" << Result.Output;
         ASSERT_GT(Picture.Height, 100);
         Case.Check(Picture);

@@ -1,9 +1,9 @@
 // Frame capture (pixels and PNG files) and the view state text of a view form.
+#include "PngFile.h"
 #include "ProbeForm.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -89,27 +89,11 @@ TEST(FrameCaptureOfAnOverride, FailsWhenTheOverrideSwappedNoFrameOfTheBase) {
     EXPECT_EQ(Form->CaptureFrame().Width, Form->ClientWidth());
 }
 
-// A PNG file as libpng reads it: RGBA rows, top first.
-TFrameCapture ReadPng(const std::string &FileName) {
-    TFrameCapture Picture;
-    png_image Image{};
-    Image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&Image, FileName.c_str()))
-        return Picture;
-    Image.format = PNG_FORMAT_RGBA;
-    Picture.Rgba.resize(PNG_IMAGE_SIZE(Image));
-    if (!png_image_finish_read(&Image, nullptr, Picture.Rgba.data(), 0, nullptr))
-        return {};
-    Picture.Width = static_cast<int>(Image.width);
-    Picture.Height = static_cast<int>(Image.height);
-    return Picture;
-}
-
 TEST_F(FrameCapture, SavesTheFrameAsAPngThatReadsBackExactly) {
     const std::string File = std::filesystem::temp_directory_path() /
                              ("tavrix-capture-" + std::to_string(::getpid()) + ".png");
     Form->SaveFrameAsPng(File);
-    const TFrameCapture Saved = ReadPng(File);
+    const TestSupport::TPngPicture Saved = TestSupport::ReadPng(File);
     std::filesystem::remove(File);
     const TFrameCapture Drawn = Form->CaptureFrame();
     ASSERT_EQ(Saved.Width, Drawn.Width) << "libpng could not read " << File;
