@@ -144,7 +144,9 @@ void Send(TavrixWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     DeliverMessage(*Window.Form, Message);
 }
 
-void SendSizeIfChanged(TavrixWindow &Window, WPARAM Kind) {
+void SendSizeIfChanged(TavrixWindow &Window) {
+    const WPARAM Kind =
+        (SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED;
     int Width = 0, Height = 0;
     SDL_GetWindowSize(Window.Sdl, &Width, &Height);
     if (Width == Window.ReportedWidth && Height == Window.ReportedHeight)
@@ -476,12 +478,13 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         if (Visible)
             FitFrame(*this);
         switch (Event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            SendSizeIfChanged(*this, (SDL_GetWindowFlags(Sdl) & SDL_WINDOW_MAXIMIZED)
-                                         ? SIZE_MAXIMIZED
-                                         : SIZE_RESTORED);
+        case SDL_WINDOWEVENT_SIZE_CHANGED: SendSizeIfChanged(*this); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // An expose can come before the size change that it shows (the frame fit's, for
+            // one): the hook hears of the size first, so that the paint draws at it.
+            SendSizeIfChanged(*this);
+            Send(*this, WM_PAINT, 0, 0);
             break;
-        case SDL_WINDOWEVENT_EXPOSED: Send(*this, WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_CLOSE:
             if (!InputBlocked())
                 Send(*this, WM_CLOSE, 0, 0);

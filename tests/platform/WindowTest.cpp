@@ -93,6 +93,28 @@ TEST(FormWindowTest, ShownWindowWithItsFrameHasTheResourcePlaceAndOuterSize) {
     EXPECT_EQ(XTools::NetWmName(Window), Resource.Caption);
 }
 
+TEST(FormWindowTest, EveryPaintComesAtTheSizeTheHookLastHeard) {
+    const auto Form = TestSupport::MakeForm<TRecordingForm>();
+    std::vector<std::string> Stale;
+    Form->OnMessage = [&](const TMessage &Message) {
+        if (Message.Msg != WM_PAINT)
+            return;
+        const std::vector<TMessage> Sizes = Form->Named(WM_SIZE);
+        const TSize Heard = Sizes.empty() ? TSize{0, 0} : SizeOf(Sizes.back());
+        const TSize Now{Form->ClientWidth(), Form->ClientHeight()};
+        if (!(Heard == Now))
+            Stale.push_back(std::to_string(Heard.Width) + "x" + std::to_string(Heard.Height) +
+                            " heard, " + std::to_string(Now.Width) + "x" +
+                            std::to_string(Now.Height) + " painted");
+    };
+    Form->Show();
+    const unsigned long Window = TavrixTesting::NativeWindowId(*Form);
+    // The shown window gets its frame and is fitted to it: sizes and paints in between.
+    ASSERT_TRUE(WaitFor([&] { return FrameFitted(*Form, Window) && Form->Received(WM_PAINT); }));
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(Stale.empty()) << Stale.front();
+}
+
 class ShownWindowTest : public ShownFormTest {
 protected:
     TSize ClientSize() const { return {Form->ClientWidth(), Form->ClientHeight()}; }
