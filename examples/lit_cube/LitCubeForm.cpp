@@ -89,9 +89,6 @@ void TLitCubeForm::WndProc(TMessage &Message) {
     TTavrix::WndProc(Message); // the base first: it has just drawn the frame of this paint
     if (Message.Msg != WM_PAINT || !Visible() || CaptureFile.empty())
         return;
-    // The first paint can come before the WM_SIZE of the window manager's frame: the viewport
-    // would still have the old size, larger than the window, and read back undefined pixels.
-    SetupViewport();
     try {
         SaveFrameAsPng(CaptureFile);
     } catch (Exception &E) {

@@ -73,8 +73,6 @@ protected:
         if (Message.Msg != WM_PAINT || !Visible() || FSaved)
             return;
         FSaved = true;
-        // The first paint can come before the WM_SIZE of the window manager's frame.
-        SetupViewport();
         try {
             SaveFrameAsPng(CaptureFile);
         } catch (Exception &E) {

@@ -29,8 +29,6 @@ protected:
     void WndProc(TMessage &Message) override {
         TTavrix::WndProc(Message);
         if (Message.Msg == WM_PAINT && Visible() && !CaptureFile.empty()) {
-            // The first paint can come before the WM_SIZE of the window manager's frame.
-            SetupViewport();
             SaveFrameAsPng(CaptureFile);
             CaptureFile.clear();
             Close();
