@@ -2,8 +2,10 @@
 // they begin like a JPEG (FF D8) and ".bmp" otherwise, so that corpus files of both kinds
 // reach their reader. Besides crashes and leaks it traps on any break of the loader's promise:
 // a failure shows one message and leaves the size alone; a success shows none and gives
-// Width * Height opaque pixels.
+// Width * Height opaque pixels. A BMP goes through TBitmap as well, whose DIB rows must hold the
+// same colours, or which must fail as LoadTexture did.
 #include "ImageFiles.h"
+#include "TavrixGraphics.h"
 #include "TavrixTesting.h"
 #include "Teksturowanie.h"
 
@@ -27,6 +29,23 @@ void Check(bool Promise) {
         __builtin_trap();
 }
 
+void CheckBitmapAgrees(const std::string &Path, const std::uint8_t *Rgba, int Width, int Height) {
+    TBitmap Bitmap;
+    Bitmap.SetMaxPixels(MaxTexturePixels);
+    try {
+        Bitmap.LoadFromFile(Path);
+    } catch (const Exception &) {
+        Check(!Rgba);
+        return;
+    }
+    Check(Rgba && Bitmap.Width() == Width && Bitmap.Height() == Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X, Rgba += 4) {
+            const TRGBQuad &Pixel = Bitmap.ScanLine(Y)[X];
+            Check(Pixel.rgbRed == Rgba[0] && Pixel.rgbGreen == Rgba[1] && Pixel.rgbBlue == Rgba[2]);
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
@@ -41,14 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     ShownMessages = 0;
     int Width = -1, Height = -1;
     std::uint32_t *Pixels = LoadTexture(Path, Width, Height);
+    const auto *Bytes = reinterpret_cast<const std::uint8_t *>(Pixels);
     if (!Pixels) {
         Check(ShownMessages == 1 && Width == -1 && Height == -1);
-        return 0;
+    } else {
+        Check(ShownMessages == 0 && Width > 0 && Height > 0);
+        for (std::size_t Pixel = 0; Pixel < std::size_t(Width) * std::size_t(Height); ++Pixel)
+            Check(Bytes[4 * Pixel + 3] == 255);
     }
-    Check(ShownMessages == 0 && Width > 0 && Height > 0);
-    const auto *Bytes = reinterpret_cast<const std::uint8_t *>(Pixels);
-    for (std::size_t Pixel = 0; Pixel < std::size_t(Width) * std::size_t(Height); ++Pixel)
-        Check(Bytes[4 * Pixel + 3] == 255);
+    if (!Jpeg)
+        CheckBitmapAgrees(Path, Bytes, Width, Height);
     delete[] Pixels;
     return 0;
 }

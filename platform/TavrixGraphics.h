@@ -1,9 +1,8 @@
-// Pixels of the form library: the frame being drawn, read back before its swap, and bitmaps: a
-// 32-bit device-independent bitmap loaded from a Windows BMP file through SDL2's reader:
-// 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without BITFIELDS masks (masks of any order
-// and width, which SDL itself has no pixel format for, are applied here), OS/2 and Windows v3 to v5
-// headers, bottom-up and top-down rows. Not read: embedded JPEG/PNG, OS/2 Huffman and RLE24, 64-bit
-// files, OS/2 bitmap arrays.
+// Pixels of the form library: the frame being drawn, read back before its swap, and Windows BMP
+// files, read by the library's own portable reader (standard C++ only, the same on every
+// backend): 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without BITFIELDS masks (of
+// any order and width), OS/2 1.x and 2.x and Windows v3 to v5 headers, bottom-up and top-down
+// rows. Not read: embedded JPEG/PNG, OS/2 Huffman and RLE24, 64-bit files, OS/2 bitmap arrays.
 #pragma once
 
 #include "TavrixForms.h"
@@ -12,8 +11,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-struct SDL_Surface;
 
 namespace Tavrix {
 inline namespace Names {
@@ -27,6 +24,43 @@ struct TRGBQuad {
     BYTE rgbReserved;
 };
 
+// The size in bytes of the regular file FileName; throws Exception for anything else (missing,
+// a directory, a FIFO, a device, a socket), checked without opening it, so that nothing blocks.
+std::uint64_t RegularFileBytes(const AnsiString &FileName);
+
+// How decoded pixels lie in memory, 4 bytes each: Dib as TRGBQuad (B, G, R, reserved); Rgba as
+// R, G, B, 255, an OpenGL GL_RGBA texture's order, the file's fourth byte or alpha dropped.
+enum class TPixelLayout { Dib, Rgba };
+
+// A Windows BMP file opened for decoding. Opening reads and checks everything but the pixels,
+// so that a caller can allocate the image's memory and have Read decode straight into it.
+class TBitmapReader {
+public:
+    // Reads the headers and the palette; throws Exception when RegularFileBytes refuses the
+    // file, it cannot be read, is not a BMP the reader supports, declares more than MaxPixels
+    // pixels, or is too short for what it declares, so that a few bytes cannot make a caller
+    // allocate a huge image: uncompressed rows must all be in the file, and a byte of RLE data
+    // may stand for at most 8192 pixels (a blank 16384-pixel row and its end-of-line code)
+    // beyond 2048 x 2048.
+    TBitmapReader(const AnsiString &FileName, std::uint64_t MaxPixels);
+    // Closes the file.
+    ~TBitmapReader();
+    TBitmapReader(const TBitmapReader &) = delete;
+    TBitmapReader &operator=(const TBitmapReader &) = delete;
+
+    // The image's size in pixels, both at least 1.
+    int Width() const;
+    int Height() const;
+    // Decodes the pixels in one pass into Pixels: Width * Height pixels of 4 bytes in Layout,
+    // row 0 the top row. Pixels an RLE file skips get palette colour 0. Throws Exception when
+    // the data is damaged or ends early, leaving Pixels partly written.
+    void Read(void *Pixels, TPixelLayout Layout);
+
+private:
+    struct TDecoder;
+    std::unique_ptr<TDecoder> FDecoder;
+};
+
 // A 32-bit bitmap read from a Windows BMP file; empty (0 x 0) until a file is loaded.
 class TBitmap : public TObject {
 public:
@@ -37,23 +71,20 @@ public:
     // read, so that a short file cannot make the reader reserve memory for a huge image.
     void SetMaxPixels(std::uint64_t Pixels) { FMaxPixels = Pixels; }
 
-    // Replaces the image with the file's; throws Exception (and keeps the old image) when the
-    // file cannot be opened, is not a BMP the reader supports, is damaged or exceeds the pixel
-    // limit.
+    // Replaces the image with the file's; throws Exception (and keeps the old image) when
+    // TBitmapReader refuses the file or its data is damaged.
     void LoadFromFile(const AnsiString &FileName);
 
     // The image's size in pixels; 0 while empty.
-    int Width() const;
-    int Height() const;
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
     // Row 0 is the top row of the image, whichever way the file stores its rows; Width
     // pixels, valid until the next load. Throws Exception for a row outside the image.
     const TRGBQuad *ScanLine(int Row) const;
 
 private:
-    struct TSurfaceRelease {
-        void operator()(SDL_Surface *Surface) const;
-    };
-    std::unique_ptr<SDL_Surface, TSurfaceRelease> FSurface;
+    std::unique_ptr<TRGBQuad[]> FPixels;
+    int FWidth = 0, FHeight = 0;
     std::uint64_t FMaxPixels = std::numeric_limits<std::uint64_t>::max();
 };
 

@@ -3,13 +3,15 @@
 #include "TavrixGraphics.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -23,21 +25,19 @@ bool IsJpegName(const AnsiString &FileName) {
     return Extension == ".jpg" || Extension == ".jpe" || Extension == ".jpeg";
 }
 
-bool WithinLimit(std::uint64_t Width, std::uint64_t Height) {
-    return Width * Height <= MaxTexturePixels; // both below 2^32: the product cannot overflow
-}
-
 // A fresh buffer is faulted in page by page as it is filled. For a large one, 2 MiB pages (where
 // the kernel grants them on request) take 512 times fewer faults: with 4 KiB pages, filling a
-// 4096 x 2048 texture costs more in faults than in copying. Only advice: a refusal changes
-// nothing.
-void PreferHugePages(void *Buffer, std::size_t Bytes) {
+// 4096 x 2048 texture costs more in faults than in decoding a BMP. Only advice, so a no-op
+// where there is no madvise, and a refusal changes nothing.
+void PreferHugePages([[maybe_unused]] void *Buffer, [[maybe_unused]] std::size_t Bytes) {
+#if defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
     const std::uintptr_t Start = reinterpret_cast<std::uintptr_t>(Buffer);
     const std::uintptr_t First = (Start + HugePage - 1) & ~(HugePage - 1);
     const std::uintptr_t End = (Start + Bytes) & ~(HugePage - 1);
     if (First < End)
         madvise(reinterpret_cast<void *>(First), End - First, MADV_HUGEPAGE);
+#endif
 }
 
 std::unique_ptr<std::uint32_t[]> AllocatePixels(int Width, int Height) {
@@ -65,11 +65,22 @@ struct TJpegErrorManager {
 // Warnings are damaged data the decoder works around: such an image still loads.
 void IgnoreDecoderMessage(j_common_ptr, int) {}
 
+// What a file may take follows its size. A Huffman-coded scan spends at least one bit on every
+// 8 x 8 block, so a file of N bytes holds at most 512 N pixels (cjpeg's flat 16384 x 16384
+// image takes 1 MiB, 256 per byte), and libjpeg's working memory, chiefly a progressive file's
+// coefficients (128 bytes for each block of each component, and each block costs a bit of the
+// first scan), at most 1 KiB per byte. Arithmetic coding can be far denser (a flat 16384 x
+// 16384 image in 125 bytes), so that no size check would hold for it; the same bounds refuse
+// such a file beyond the allowances.
+constexpr std::uint64_t PixelsPerFileByte = 512, PixelsAllowance = 2048 * 2048;
+constexpr std::uint64_t WorkingBytesPerFileByte = 1024, WorkingBytesAllowance = 16 << 20;
+
 // What a decode holds, released however it ends: the decoder leaves by longjmp on errors.
 struct TJpegDecoder {
     jpeg_decompress_struct Info{};
     TJpegErrorManager Error{};
     std::FILE *File = nullptr;
+    std::uint64_t FileBytes = 0;
 
     ~TJpegDecoder() {
         jpeg_destroy_decompress(&Info); // also safe when its creation failed: Info starts zeroed
@@ -101,8 +112,13 @@ bool DecodeJpeg(TJpegDecoder &Decoder, TImage &Image) {
     jpeg_create_decompress(&Info);
     jpeg_stdio_src(&Info, Decoder.File);
     jpeg_read_header(&Info, TRUE);
-    if (!WithinLimit(Info.image_width, Info.image_height))
+    // Both sizes are below 2^16: the product cannot overflow.
+    const std::uint64_t Pixels = std::uint64_t{Info.image_width} * Info.image_height;
+    if (Pixels > MaxTexturePixels ||
+        Pixels > std::max(PixelsAllowance, PixelsPerFileByte * Decoder.FileBytes))
         return false;
+    Info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(
+        LONG_MAX, WorkingBytesAllowance + WorkingBytesPerFileByte * Decoder.FileBytes));
     const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
     // Greyscale and RGB files expand to RGBA as well; alpha comes out 255.
     Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -129,6 +145,7 @@ bool DecodeJpeg(TJpegDecoder &Decoder, TImage &Image) {
 TImage LoadJpeg(const AnsiString &FileName) {
     TJpegDecoder Decoder;
     TImage Image;
+    Decoder.FileBytes = RegularFileBytes(FileName);
     Decoder.File = std::fopen(FileName.c_str(), "rb");
     if (!Decoder.File || !DecodeJpeg(Decoder, Image))
         return TImage();
@@ -137,38 +154,13 @@ TImage LoadJpeg(const AnsiString &FileName) {
 
 // BMP
 
-// A bitmap pixel's B,G,R,X bytes as R,G,B,255: the file's fourth byte is not alpha to us.
-std::uint32_t TexelOf(const TRGBQuad &Pixel) {
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word holds B,G,R,X as 0xXXRRGGBB");
-    std::uint32_t Word;
-    std::memcpy(&Word, &Pixel, sizeof Word);
-    return 0xFF000000u | (Word & 0xFF) << 16 | (Word & 0xFF00) | (Word >> 16 & 0xFF);
-}
-
-// In blocks of a fixed length, which the compiler turns into vector code even at -O2 (the
-// scalar loop takes twice as long, a tenth of a whole BMP load on its own).
-void CopyBitmapRow(const TRGBQuad *__restrict Source, std::uint32_t *__restrict Target, int Width) {
-    constexpr int Block = 16;
-    int X = 0;
-    for (; X + Block <= Width; X += Block)
-        for (int Offset = 0; Offset < Block; ++Offset)
-            Target[X + Offset] = TexelOf(Source[X + Offset]);
-    for (; X < Width; ++X)
-        Target[X] = TexelOf(Source[X]);
-}
-
 TImage LoadBmp(const AnsiString &FileName) {
-    TBitmap Bitmap;
-    Bitmap.SetMaxPixels(MaxTexturePixels);
-    Bitmap.LoadFromFile(FileName);
+    TBitmapReader Reader(FileName, MaxTexturePixels);
     TImage Image;
-    Image.Width = Bitmap.Width();
-    Image.Height = Bitmap.Height();
+    Image.Width = Reader.Width();
+    Image.Height = Reader.Height();
     Image.Pixels = AllocatePixels(Image.Width, Image.Height);
-    for (int Row = 0; Row < Image.Height; ++Row)
-        CopyBitmapRow(Bitmap.ScanLine(Row),
-                      Image.Pixels.get() + static_cast<std::size_t>(Row) * Image.Width,
-                      Image.Width);
+    Reader.Read(Image.Pixels.get(), TPixelLayout::Rgba);
     return Image;
 }
 

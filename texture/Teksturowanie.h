@@ -9,9 +9,9 @@ namespace Tavrix {
 inline namespace Names {
 
 // The largest image LoadTexture accepts: 16384 x 16384 pixels, a 1 GiB buffer. A file whose
-// header declares more is refused before any pixel is decoded. While a BMP loads, the platform
-// bitmap holds a second copy of the pixels; a progressive JPEG needs the decoder's coefficient
-// memory as well (2 bytes per sample).
+// header declares more is refused before any pixel is decoded. A BMP decodes straight into the
+// buffer; a progressive JPEG needs the decoder's coefficient memory as well (2 bytes per
+// sample).
 constexpr std::uint64_t MaxTexturePixels = 16384ull * 16384ull;
 
 // Files named ".jpg", ".jpe" or ".jpeg" (exactly so, lower case) are read as JPEG: baseline,
@@ -20,9 +20,13 @@ constexpr std::uint64_t MaxTexturePixels = 16384ull * 16384ull;
 //
 // Returns Width * Height pixels, row 0 the top row, each pixel the bytes R, G, B, 255 in
 // memory, allocated with new[]: the caller releases them with delete[]. A damaged JPEG that
-// the decoder can still finish loads. On any failure (a missing or unreadable file, not an
-// image of its kind, a decoder error, an image over the size limit, not enough memory) shows
-// "Brak pliku tekstury <FileName>", returns null and leaves Width and Height as they were.
+// the decoder can still finish loads. On any failure (a missing or unreadable file, not a
+// regular file, not an image of its kind, a decoder error, an image over the size limit or
+// more than the file's size can hold, not enough memory) shows "Brak pliku tekstury
+// <FileName>", returns null and leaves Width and Height as they were. What the file's size
+// allows: a BMP must hold all its uncompressed rows, and its RLE data at most 8192 pixels per
+// byte; a JPEG of N bytes may declare up to 512 N pixels; both at least 2048 x 2048. A JPEG's
+// decoder may use up to 1 KiB of memory per byte (at least 16 MiB).
 std::uint32_t *LoadTexture(AnsiString FileName, int &Width, int &Height);
 
 } // namespace Names

@@ -1,198 +1,469 @@
+// TBitmap and its BMP reader, in standard C++ alone (std::ifstream, std::filesystem), so that
+// every backend reads bitmaps the same way.
 #include "TavrixGraphics.h"
 
-#include <SDL.h>
-
+#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
+#include <fstream>
 
 namespace Tavrix {
 inline namespace Names {
 
 namespace {
 
-constexpr std::uint32_t CoreHeaderSize = 12, InfoHeaderSize = 40, V3HeaderSize = 56,
-                        Os2V2HeaderSize = 64;
-constexpr std::uint32_t BiBitfields = 3, BiAlphaBitfields = 6;
-constexpr std::size_t SizeFieldsEnd = 26, MasksAt = 54, AlphaMaskAt = 66, HeadersEnd = 70;
+constexpr std::uint32_t FileHeaderBytes = 14, CoreHeaderBytes = 12, Os2ShortHeaderBytes = 16,
+                        InfoHeaderBytes = 40, V2HeaderBytes = 52, V3HeaderBytes = 56,
+                        Os2HeaderBytes = 64, V5HeaderBytes = 124;
+constexpr std::uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiAlphaBitfields = 6;
+// Within the info header: where the colour masks are, inside it or right after it.
+constexpr std::size_t RedMaskAt = 40, AlphaMaskAt = 52;
 
-// Past the headers and the palette a supported file needs at most 4 bytes per pixel plus a
-// little per row; what lies beyond is never read, however long the file is.
-constexpr std::uint64_t HeaderAllowance = 1 << 20, ReadBytesPerPixel = 5;
+// Rows are read in blocks of about this size: small enough to stay in the cache while they
+// are converted, large enough to take few reads.
+constexpr std::size_t ReadBlockBytes = 256 << 10;
 
-struct TRWClose {
-    void operator()(SDL_RWops *File) const { SDL_RWclose(File); }
-};
-using TSurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-std::uint32_t Get16(const std::vector<std::uint8_t> &Bytes, std::size_t At) {
-    return Bytes[At] | Bytes[At + 1] << 8;
+std::uint32_t Get16(const std::uint8_t *Bytes) {
+    return Bytes[0] | Bytes[1] << 8;
 }
 
-std::uint32_t Get32(const std::vector<std::uint8_t> &Bytes, std::size_t At) {
-    return Get16(Bytes, At) | Get16(Bytes, At + 2) << 16;
+std::uint32_t Get32(const std::uint8_t *Bytes) {
+    return Get16(Bytes) | Get16(Bytes + 2) << 16;
 }
 
-void Put32(std::vector<std::uint8_t> &Bytes, std::size_t At, std::uint32_t Value) {
-    for (int Byte = 0; Byte < 4; ++Byte)
-        Bytes[At + Byte] = static_cast<std::uint8_t>(Value >> 8 * Byte);
+using TPixel = std::array<std::uint8_t, 4>;
+
+template <TPixelLayout Layout>
+TPixel Pack(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t Alpha) {
+    if constexpr (Layout == TPixelLayout::Rgba)
+        return {Red, Green, Blue, 255};
+    else
+        return {Blue, Green, Red, Alpha};
 }
 
-std::uint64_t DeclaredPixels(const std::vector<std::uint8_t> &Header) {
-    if (Get32(Header, 14) == CoreHeaderSize) // OS/2 v1: 16-bit unsigned width and height
-        return std::uint64_t{Get16(Header, 18)} * Get16(Header, 20);
-    // Signed: a negative height marks a top-down file.
-    return static_cast<std::uint64_t>(std::llabs(static_cast<std::int32_t>(Get32(Header, 18)))) *
-           static_cast<std::uint64_t>(std::llabs(static_cast<std::int32_t>(Get32(Header, 22))));
+void Store(std::uint8_t *Target, const TPixel &Pixel) {
+    std::memcpy(Target, Pixel.data(), Pixel.size());
 }
 
-// Reads up to Count bytes more onto the end of Bytes.
-void ReadMore(SDL_RWops *File, std::vector<std::uint8_t> &Bytes, std::size_t Count) {
-    const std::size_t Start = Bytes.size();
-    Bytes.resize(Start + Count);
-    Bytes.resize(Start + SDL_RWread(File, Bytes.data() + Start, 1, Count));
-}
-
-// The file, as far as an image of its declared size can need it; refused when the header
-// declares more than MaxPixels.
-std::vector<std::uint8_t> ReadBmpFile(const AnsiString &FileName, std::uint64_t MaxPixels) {
-    std::unique_ptr<SDL_RWops, TRWClose> File(SDL_RWFromFile(FileName.c_str(), "rb"));
-    if (!File)
-        throw Exception("Cannot open the bitmap " + FileName + ": " + SDL_GetError());
-    std::vector<std::uint8_t> Bytes;
-    ReadMore(File.get(), Bytes, HeadersEnd);
-    if (Bytes.size() < SizeFieldsEnd || Bytes[0] != 'B' || Bytes[1] != 'M')
-        throw Exception(FileName + " is not a BMP file");
-    const std::uint64_t Pixels = DeclaredPixels(Bytes);
-    if (Pixels > MaxPixels)
-        throw Exception("The bitmap " + FileName + " is too large");
-    const std::int64_t FileSize = SDL_RWsize(File.get());
-    const std::uint64_t Needed = Pixels > INT_MAX / ReadBytesPerPixel
-                                     ? INT_MAX
-                                     : HeaderAllowance + ReadBytesPerPixel * Pixels;
-    const std::uint64_t Limit = std::min<std::uint64_t>(Needed, INT_MAX); // SDL's memory files
-    if (FileSize > static_cast<std::int64_t>(Bytes.size()))
-        ReadMore(File.get(), Bytes,
-                 std::min<std::uint64_t>(static_cast<std::uint64_t>(FileSize), Limit) -
-                     Bytes.size());
-    return Bytes;
-}
-
-struct TChannel {
-    std::uint32_t Mask;
+// One channel of 16- or 32-bit pixel words, scaled to 8 bits as v * 255 / max, rounded down,
+// the way Pillow and SDL widen 5-bit channels, so that 16-bit files come out as theirs do; a
+// missing mask gives 0.
+class TChannel {
+public:
+    TChannel() = default;
+    explicit TChannel(std::uint32_t Mask) : FMask(Mask) {
+        if (Mask == 0)
+            return;
+        while (!(Mask >> FShift & 1))
+            ++FShift;
+        FMax = Mask >> FShift;
+    }
 
     std::uint8_t From(std::uint32_t Word) const {
-        if (Mask == 0)
-            return 0;
-        const int Shift = __builtin_ctz(Mask);
-        const std::uint64_t Max = Mask >> Shift, Value = (Word & Mask) >> Shift;
-        return static_cast<std::uint8_t>((Value * 255 + Max / 2) / Max);
+        const std::uint32_t Value = (Word & FMask) >> FShift;
+        if (FMax == 255 || FMax == 0)
+            return static_cast<std::uint8_t>(Value);
+        return static_cast<std::uint8_t>(std::uint64_t{Value} * 255 / FMax);
+    }
+
+private:
+    std::uint32_t FMask = 0, FMax = 0;
+    int FShift = 0;
+};
+
+// Where decoded rows go: row 0 of the image is the top row, whichever way the file runs.
+struct TRows {
+    std::uint8_t *Pixels;
+    std::size_t Width;
+    int Height;
+    bool TopDown;
+
+    std::uint8_t *Stored(int Row) const {
+        const std::size_t Top = TopDown ? Row : Height - 1 - Row;
+        return Pixels + 4 * Width * Top;
     }
 };
 
-// Compression 3 is BITFIELDS at 16 and 32 bits per pixel; at 1 bit (OS/2 v2) it is Huffman 1D,
-// which SDL would read as plain rows of garbage.
-bool IsHuffmanCoded(const std::vector<std::uint8_t> &Bytes) {
-    return Bytes.size() >= HeadersEnd && Get32(Bytes, 14) >= InfoHeaderSize &&
-           Get32(Bytes, 30) == BiBitfields && Get16(Bytes, 28) != 16 && Get16(Bytes, 28) != 32;
-}
+// The file's bytes one at a time, read in blocks; -1 once they end.
+class TByteStream {
+public:
+    explicit TByteStream(std::ifstream &File) : FFile(File), FBlock(ReadBlockBytes) {}
 
-// SDL has pixel formats only for the usual BITFIELDS masks. Any other layout is handed to it
-// with standard masks instead, so that it keeps the file's pixel words as they are, and the
-// words are split with the file's own masks afterwards. False for files without masks.
-bool TakeOverMasks(std::vector<std::uint8_t> &Bytes, std::array<TChannel, 3> &Rgb) {
-    if (Bytes.size() < HeadersEnd)
-        return false;
-    const std::uint32_t HeaderSize = Get32(Bytes, 14), Bits = Get16(Bytes, 28),
-                        Compression = Get32(Bytes, 30);
-    if (HeaderSize < InfoHeaderSize || HeaderSize == Os2V2HeaderSize ||
-        (Bits != 16 && Bits != 32) ||
-        (Compression != BiBitfields && Compression != BiAlphaBitfields))
-        return false;
-    const std::array<std::uint32_t, 3> Standard =
-        Bits == 16 ? std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F}
-                   : std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
-    for (std::size_t Channel = 0; Channel < 3; ++Channel) {
-        Rgb[Channel].Mask = Get32(Bytes, MasksAt + 4 * Channel);
-        Put32(Bytes, MasksAt + 4 * Channel, Standard[Channel]);
+    int Next() {
+        if (FAt == FEnd) {
+            FFile.read(reinterpret_cast<char *>(FBlock.data()),
+                       static_cast<std::streamsize>(FBlock.size()));
+            FAt = 0;
+            FEnd = static_cast<std::size_t>(FFile.gcount());
+            if (FEnd == 0)
+                return -1;
+        }
+        return FBlock[FAt++];
     }
-    Put32(Bytes, 30, BiBitfields);
-    if (HeaderSize >= V3HeaderSize)
-        Put32(Bytes, AlphaMaskAt, 0);
-    return true;
-}
 
-SDL_Surface *SplitWords(const SDL_Surface &Words, const std::array<TChannel, 3> &Rgb) {
-    SDL_Surface *Split =
-        SDL_CreateRGBSurfaceWithFormat(0, Words.w, Words.h, 32, SDL_PIXELFORMAT_BGRA32);
-    if (!Split)
-        return nullptr;
-    const int WordBytes = Words.format->BytesPerPixel;
-    for (int Row = 0; Row < Words.h; ++Row) {
-        const auto *Source = static_cast<const std::uint8_t *>(Words.pixels) + Row * Words.pitch;
-        auto *Target = reinterpret_cast<TRGBQuad *>(static_cast<std::uint8_t *>(Split->pixels) +
-                                                    Row * Split->pitch);
-        for (int X = 0; X < Words.w; ++X, Source += WordBytes) {
-            std::uint32_t Word;
-            if (WordBytes == 2) {
-                std::uint16_t Half;
-                std::memcpy(&Half, Source, 2);
-                Word = Half;
-            } else {
-                std::memcpy(&Word, Source, 4);
-            }
-            Target[X] = {Rgb[2].From(Word), Rgb[1].From(Word), Rgb[0].From(Word), 0};
+private:
+    std::ifstream &FFile;
+    std::vector<std::uint8_t> FBlock;
+    std::size_t FAt = 0, FEnd = 0;
+};
+
+// The position of an RLE decode. Codes may run past a row's end: those pixels are dropped.
+// Decoding only moves forward, so every pixel passed without a code is a skipped one.
+class TRleCursor {
+public:
+    TRleCursor(const TRows &Rows, const TPixel &Skipped) : FRows(Rows), FSkipped(Skipped) {}
+
+    bool Done() const { return FRow >= FRows.Height; }
+    int Row() const { return FRow; }
+    std::uint64_t X() const { return FX; }
+
+    void Put(const TPixel &Pixel) {
+        if (FX < FRows.Width)
+            Store(FRows.Stored(FRow) + 4 * FX, Pixel);
+        ++FX;
+    }
+
+    // Moves on to column X of Row, giving the pixels passed the colour of skipped ones.
+    void SkipTo(std::uint64_t X, std::int64_t Row) {
+        for (; FRow < Row && !Done(); ++FRow, FX = 0)
+            Fill(FRows.Width);
+        if (!Done()) {
+            Fill(std::min<std::uint64_t>(X, FRows.Width));
+            FX = X;
         }
     }
-    return Split;
-}
+
+private:
+    void Fill(std::uint64_t To) {
+        for (std::uint64_t X = FX; X < To; ++X)
+            Store(FRows.Stored(FRow) + 4 * X, FSkipped);
+    }
+
+    const TRows &FRows;
+    const TPixel FSkipped;
+    int FRow = 0;
+    std::uint64_t FX = 0;
+};
 
 } // namespace
 
-void TBitmap::TSurfaceRelease::operator()(SDL_Surface *Surface) const {
-    SDL_FreeSurface(Surface);
+// Only a regular file is opened: a FIFO would block the open until a writer comes, a device may
+// never end. Standard C++ can only check by name before the open, so a file replaced by a FIFO
+// in between can still block.
+std::uint64_t RegularFileBytes(const AnsiString &FileName) {
+    const std::filesystem::path Path = std::filesystem::u8path(FileName);
+    std::error_code Error;
+    const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+    if (!std::filesystem::is_regular_file(Status))
+        throw Exception(FileName + (std::filesystem::exists(Status) ? " is not a regular file"
+                                                                    : " does not exist"));
+    const std::uintmax_t Bytes = std::filesystem::file_size(Path, Error);
+    if (Error)
+        throw Exception("Cannot read the size of " + FileName + ": " + Error.message());
+    return Bytes;
+}
+
+struct TBitmapReader::TDecoder {
+    AnsiString Name;
+    std::ifstream File;
+    std::uint64_t FileBytes = 0, PixelOffset = 0;
+    int Width = 0, Height = 0;
+    bool TopDown = false;
+    std::uint32_t Bits = 0, Compression = BiRgb;
+    std::array<TChannel, 4> Channels; // red, green, blue, alpha of 16- and 32-bit words
+    std::array<std::array<std::uint8_t, 3>, 256> Palette{}; // blue, green, red; missing: black
+
+    [[noreturn]] void Refuse(const AnsiString &Why) const {
+        throw Exception("The bitmap " + Name + " " + Why);
+    }
+
+    void ReadBytes(std::uint8_t *Bytes, std::size_t Count) {
+        if (!File.read(reinterpret_cast<char *>(Bytes), static_cast<std::streamsize>(Count)))
+            Refuse("ends inside its headers");
+    }
+
+    void Open(const AnsiString &FileName);
+    void ReadHeaders(std::uint64_t MaxPixels);
+    void ReadPalette(std::uint64_t PaletteAt, std::uint32_t EntryBytes, std::uint32_t Colours);
+    void CheckLength() const;
+
+    template <TPixelLayout Layout> void Read(const TRows &Rows);
+    template <TPixelLayout Layout>
+    void DecodeRow(const std::uint8_t *__restrict Source, std::uint8_t *__restrict Target,
+                   const std::array<TPixel, 256> &Colours) const;
+    void DecodeRle(const TRows &Rows, const std::array<TPixel, 256> &Colours);
+};
+
+void TBitmapReader::TDecoder::Open(const AnsiString &FileName) {
+    Name = FileName;
+    FileBytes = RegularFileBytes(FileName);
+    File.open(std::filesystem::u8path(FileName), std::ios::binary);
+    if (!File)
+        Refuse("cannot be opened");
+}
+
+void TBitmapReader::TDecoder::ReadHeaders(std::uint64_t MaxPixels) {
+    std::array<std::uint8_t, FileHeaderBytes + V5HeaderBytes> Bytes{};
+    std::uint8_t *const Info = Bytes.data() + FileHeaderBytes;
+    if (!File.read(reinterpret_cast<char *>(Bytes.data()), FileHeaderBytes + 4) ||
+        Bytes[0] != 'B' || Bytes[1] != 'M')
+        Refuse("is not a BMP file");
+    PixelOffset = Get32(&Bytes[10]);
+    const std::uint32_t InfoBytes = Get32(Info);
+    std::int64_t DeclaredWidth, DeclaredHeight;
+    std::uint32_t EntryBytes = 4, Colours = 0;
+    if (InfoBytes == CoreHeaderBytes) { // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+        ReadBytes(Info + 4, CoreHeaderBytes - 4);
+        DeclaredWidth = Get16(Info + 4);
+        DeclaredHeight = Get16(Info + 6);
+        Bits = Get16(Info + 10);
+        EntryBytes = 3;
+    } else if (InfoBytes >= Os2ShortHeaderBytes) {
+        // Fields past a short OS/2 2.x header read as 0, as that header means them to.
+        ReadBytes(Info + 4, std::min(InfoBytes, V5HeaderBytes) - 4);
+        DeclaredWidth = static_cast<std::int32_t>(Get32(Info + 4));
+        DeclaredHeight = static_cast<std::int32_t>(Get32(Info + 8));
+        Bits = Get16(Info + 14);
+        Compression = Get32(Info + 16);
+        Colours = Get32(Info + 32);
+    } else {
+        Refuse("has an unknown header");
+    }
+
+    const bool Os2 = InfoBytes >= Os2ShortHeaderBytes && InfoBytes <= Os2HeaderBytes &&
+                     InfoBytes != InfoHeaderBytes && InfoBytes != V2HeaderBytes &&
+                     InfoBytes != V3HeaderBytes;
+    const bool Masked = Compression == BiBitfields || Compression == BiAlphaBitfields;
+    // OS/2 2.x means Huffman 1D by 3 and RLE24 by 4; 4 and 5 are embedded JPEG and PNG.
+    const bool Readable =
+        (Compression == BiRgb && (Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8 || Bits == 16 ||
+                                  Bits == 24 || Bits == 32)) ||
+        (Compression == BiRle8 && Bits == 8) || (Compression == BiRle4 && Bits == 4) ||
+        (Masked && !Os2 && (Bits == 16 || Bits == 32));
+    if (!Readable)
+        Refuse("has compression " + std::to_string(Compression) + " at " + std::to_string(Bits) +
+               " bits per pixel, which is not read");
+    if (DeclaredWidth <= 0 || DeclaredHeight == 0 || DeclaredHeight == INT32_MIN)
+        Refuse("has no pixels");
+    Width = static_cast<int>(DeclaredWidth);
+    Height = static_cast<int>(std::abs(DeclaredHeight));
+    TopDown = DeclaredHeight < 0;
+    if (static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) > MaxPixels)
+        Refuse("is too large");
+
+    if (Masked) {
+        // Masks past the header's end follow it: three, or four with an alpha mask.
+        const std::size_t MasksEnd = Compression == BiAlphaBitfields || InfoBytes >= V3HeaderBytes
+                                         ? AlphaMaskAt + 4
+                                         : AlphaMaskAt;
+        if (InfoBytes < MasksEnd)
+            ReadBytes(Info + InfoBytes, MasksEnd - InfoBytes);
+        for (std::size_t Channel = 0; Channel < 3; ++Channel)
+            Channels[Channel] = TChannel(Get32(Info + RedMaskAt + 4 * Channel));
+        Channels[3] = TChannel(MasksEnd > AlphaMaskAt ? Get32(Info + AlphaMaskAt) : 0);
+    } else if (Bits == 16) {
+        Channels = {TChannel(0x7C00), TChannel(0x03E0), TChannel(0x001F), TChannel()};
+    } else if (Bits == 32) {
+        Channels = {TChannel(0x00FF0000), TChannel(0x0000FF00), TChannel(0x000000FF),
+                    TChannel(0xFF000000)};
+    }
+    const std::uint64_t HeadersEnd = std::uint64_t{FileHeaderBytes} + InfoBytes;
+    if (PixelOffset < HeadersEnd)
+        Refuse("has its pixels inside its headers");
+    if (Bits <= 8)
+        ReadPalette(HeadersEnd, EntryBytes, Colours);
+    CheckLength();
+}
+
+// A palette has the colours the header counts (all 2^Bits when it says 0 or more), as far as
+// they lie before the pixels; an index past them is black.
+void TBitmapReader::TDecoder::ReadPalette(std::uint64_t PaletteAt, std::uint32_t EntryBytes,
+                                          std::uint32_t Colours) {
+    const std::uint64_t Full = std::uint64_t{1} << Bits;
+    const std::uint64_t Count = std::min(Colours == 0 || Colours > Full ? Full : Colours,
+                                         (PixelOffset - PaletteAt) / EntryBytes);
+    std::array<std::uint8_t, 4 * 256> Entries;
+    if (!File.seekg(static_cast<std::streamoff>(PaletteAt)))
+        Refuse("ends inside its palette");
+    ReadBytes(Entries.data(), Count * EntryBytes);
+    for (std::uint64_t Entry = 0; Entry < Count; ++Entry)
+        std::memcpy(Palette[Entry].data(), &Entries[Entry * EntryBytes], 3);
+}
+
+// The file must hold what its header declares before anyone allocates the image: every row of
+// an uncompressed file (the last one may lack its padding). RLE data can skip pixels cheaply,
+// the rest of a row with an end-of-line code, the rest of the image with an end-of-bitmap; a
+// real encoder ends every row with its own code, so that a blank 16384-pixel row takes 2 bytes.
+// That is the most an RLE byte may stand for, beyond an allowance any file has.
+void TBitmapReader::TDecoder::CheckLength() const {
+    constexpr std::uint64_t RlePixelsPerByte = 8192, RlePixelsAllowance = 2048 * 2048;
+    if (FileBytes < PixelOffset)
+        Refuse("ends before its pixels");
+    const std::uint64_t Data = FileBytes - PixelOffset;
+    if (Compression == BiRle8 || Compression == BiRle4) {
+        const std::uint64_t Pixels =
+            static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height);
+        if (Pixels > std::max(RlePixelsAllowance, RlePixelsPerByte * Data))
+            Refuse("is too short for its RLE pixels");
+        return;
+    }
+    const std::uint64_t RowBits = std::uint64_t{Bits} * static_cast<std::uint64_t>(Width);
+    const std::uint64_t RowBytes = (RowBits + 31) / 32 * 4, LastRowBytes = (RowBits + 7) / 8;
+    if (Data < LastRowBytes || (Data - LastRowBytes) / RowBytes < std::uint64_t(Height - 1))
+        Refuse("is shorter than its rows");
+}
+
+template <TPixelLayout Layout>
+void TBitmapReader::TDecoder::DecodeRow(const std::uint8_t *__restrict Source,
+                                        std::uint8_t *__restrict Target,
+                                        const std::array<TPixel, 256> &Colours) const {
+    switch (Bits) {
+    case 1:
+    case 2:
+    case 4: {
+        const unsigned PerByte = 8 / Bits, Mask = (1u << Bits) - 1;
+        for (int X = 0; X < Width; ++X, Target += 4) {
+            const unsigned Shift = 8 - Bits * (X % PerByte + 1);
+            Store(Target, Colours[Source[X / PerByte] >> Shift & Mask]);
+        }
+        break;
+    }
+    case 8:
+        for (int X = 0; X < Width; ++X, Target += 4)
+            Store(Target, Colours[Source[X]]);
+        break;
+    case 24:
+        for (int X = 0; X < Width; ++X, Source += 3, Target += 4)
+            Store(Target, Pack<Layout>(Source[2], Source[1], Source[0], 0));
+        break;
+    default: { // 16 and 32 bits: words split by the masks
+        const std::size_t WordBytes = Bits / 8;
+        for (int X = 0; X < Width; ++X, Source += WordBytes, Target += 4) {
+            const std::uint32_t Word = WordBytes == 2 ? Get16(Source) : Get32(Source);
+            Store(Target, Pack<Layout>(Channels[0].From(Word), Channels[1].From(Word),
+                                       Channels[2].From(Word), Channels[3].From(Word)));
+        }
+        break;
+    }
+    }
+}
+
+// RLE8 and RLE4: a count and a colour (for RLE4 two, taken in turn), or 0 and an escape:
+// 0 end of line, 1 end of bitmap, 2 and a move right and down, 3..255 that many colours as
+// they are, padded to an even number of bytes.
+void TBitmapReader::TDecoder::DecodeRle(const TRows &Rows, const std::array<TPixel, 256> &Colours) {
+    TByteStream Data(File);
+    TRleCursor Cursor(Rows, Colours[0]);
+    const bool Rle4 = Compression == BiRle4;
+    auto Colour = [&](int Byte, int Index) {
+        return Colours[Rle4 ? (Index % 2 ? Byte & 15 : Byte >> 4) : Byte];
+    };
+    auto Next = [&] {
+        const int Byte = Data.Next();
+        if (Byte < 0)
+            Refuse("ends inside its RLE data");
+        return Byte;
+    };
+    while (!Cursor.Done()) {
+        const int Count = Next(), Value = Next();
+        if (Count > 0) {
+            for (int Index = 0; Index < Count; ++Index)
+                Cursor.Put(Colour(Value, Index));
+        } else if (Value == 0) {
+            Cursor.SkipTo(0, Cursor.Row() + 1);
+        } else if (Value == 1) {
+            Cursor.SkipTo(0, Rows.Height);
+        } else if (Value == 2) {
+            const int Right = Next(), Down = Next();
+            Cursor.SkipTo(Cursor.X() + Right, Cursor.Row() + Down);
+        } else {
+            int Byte = 0;
+            for (int Index = 0; Index < Value; ++Index) {
+                if (!Rle4 || Index % 2 == 0)
+                    Byte = Next();
+                Cursor.Put(Colour(Byte, Index));
+            }
+            if ((Rle4 ? (Value + 1) / 2 : Value) % 2)
+                Next();
+        }
+    }
+}
+
+template <TPixelLayout Layout> void TBitmapReader::TDecoder::Read(const TRows &Rows) {
+    std::array<TPixel, 256> Colours;
+    for (std::size_t Index = 0; Index < Colours.size(); ++Index)
+        Colours[Index] = Pack<Layout>(Palette[Index][2], Palette[Index][1], Palette[Index][0], 0);
+    File.clear();
+    if (!File.seekg(static_cast<std::streamoff>(PixelOffset)))
+        Refuse("cannot be read");
+    if (Compression == BiRle8 || Compression == BiRle4) {
+        DecodeRle(Rows, Colours);
+        return;
+    }
+    const std::size_t RowBits = std::size_t{Bits} * Rows.Width;
+    const std::size_t RowBytes = (RowBits + 31) / 32 * 4, LastRowBytes = (RowBits + 7) / 8;
+    const int BlockRows =
+        static_cast<int>(std::clamp<std::size_t>(ReadBlockBytes / RowBytes, 1, Rows.Height));
+    std::vector<std::uint8_t> Block(BlockRows * RowBytes);
+    for (int Row = 0; Row < Rows.Height; Row += BlockRows) {
+        const int Count = std::min(BlockRows, Rows.Height - Row);
+        const std::size_t Wanted = Count * RowBytes;
+        File.read(reinterpret_cast<char *>(Block.data()), static_cast<std::streamsize>(Wanted));
+        const bool Last = Row + Count == Rows.Height;
+        if (static_cast<std::size_t>(File.gcount()) < Wanted - (Last ? RowBytes - LastRowBytes : 0))
+            Refuse("ends inside its rows");
+        for (int Each = 0; Each < Count; ++Each)
+            DecodeRow<Layout>(Block.data() + Each * RowBytes, Rows.Stored(Row + Each), Colours);
+    }
+}
+
+TBitmapReader::TBitmapReader(const AnsiString &FileName, std::uint64_t MaxPixels)
+    : FDecoder(std::make_unique<TDecoder>()) {
+    FDecoder->Open(FileName);
+    FDecoder->ReadHeaders(MaxPixels);
+}
+
+TBitmapReader::~TBitmapReader() = default;
+
+int TBitmapReader::Width() const {
+    return FDecoder->Width;
+}
+
+int TBitmapReader::Height() const {
+    return FDecoder->Height;
+}
+
+void TBitmapReader::Read(void *Pixels, TPixelLayout Layout) {
+    const TRows Rows{static_cast<std::uint8_t *>(Pixels), static_cast<std::size_t>(Width()),
+                     Height(), FDecoder->TopDown};
+    if (Layout == TPixelLayout::Rgba)
+        FDecoder->Read<TPixelLayout::Rgba>(Rows);
+    else
+        FDecoder->Read<TPixelLayout::Dib>(Rows);
 }
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const AnsiString &FileName) {
-    std::vector<std::uint8_t> Bytes = ReadBmpFile(FileName, FMaxPixels);
-    if (IsHuffmanCoded(Bytes))
-        throw Exception("The bitmap " + FileName + " is Huffman coded, which is not supported");
-    std::array<TChannel, 3> Rgb{};
-    const bool OwnMasks = TakeOverMasks(Bytes, Rgb);
-    TSurfacePtr Loaded(
-        SDL_LoadBMP_RW(SDL_RWFromConstMem(Bytes.data(), static_cast<int>(Bytes.size())), 1),
-        SDL_FreeSurface);
-    std::vector<std::uint8_t>().swap(Bytes); // the surface has the pixels now
-    if (!Loaded)
-        throw Exception("Cannot read the bitmap " + FileName + ": " + SDL_GetError());
-    // A conversion copies the samples; it never blends by the source's alpha.
-    SDL_Surface *Converted =
-        OwnMasks ? SplitWords(*Loaded, Rgb)
-                 : SDL_ConvertSurfaceFormat(Loaded.get(), SDL_PIXELFORMAT_BGRA32, 0);
-    if (!Converted)
-        throw Exception("Cannot convert the bitmap " + FileName + ": " + SDL_GetError());
-    FSurface.reset(Converted);
-}
-
-int TBitmap::Width() const {
-    return FSurface ? FSurface->w : 0;
-}
-
-int TBitmap::Height() const {
-    return FSurface ? FSurface->h : 0;
+    TBitmapReader Reader(FileName, FMaxPixels);
+    const std::uint64_t Count =
+        static_cast<std::uint64_t>(Reader.Width()) * static_cast<std::uint64_t>(Reader.Height());
+    if (Count > SIZE_MAX / sizeof(TRGBQuad))
+        throw Exception("The bitmap " + FileName + " is too large");
+    std::unique_ptr<TRGBQuad[]> Pixels(new TRGBQuad[Count]);
+    Reader.Read(Pixels.get(), TPixelLayout::Dib);
+    FPixels = std::move(Pixels);
+    FWidth = Reader.Width();
+    FHeight = Reader.Height();
 }
 
 const TRGBQuad *TBitmap::ScanLine(int Row) const {
-    if (Row < 0 || Row >= Height())
+    if (Row < 0 || Row >= FHeight)
         throw Exception("Scan line index out of range");
-    const auto *Pixels = static_cast<const std::uint8_t *>(FSurface->pixels);
-    return reinterpret_cast<const TRGBQuad *>(Pixels +
-                                              static_cast<std::size_t>(Row) * FSurface->pitch);
+    return FPixels.get() + static_cast<std::size_t>(Row) * FWidth;
 }
 
 } // namespace Names
