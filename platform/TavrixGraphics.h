@@ -7,6 +7,7 @@
 
 #include "TavrixForms.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -92,6 +93,11 @@ private:
 // first, 4 bytes R, G, B, A each. Call it between a frame's flush and its swap (afterwards the
 // picture is gone); the pixel store and the read buffer are left as they were.
 void ReadBackBuffer(int &Width, int &Height, std::vector<std::uint8_t> &Rgba);
+
+// Advises the system that a fresh buffer about to be filled wants large (2 MiB) pages: with
+// 4 KiB pages, filling a big texture costs more in page faults than decoding it. Only advice,
+// a no-op where the system has none; it never changes the buffer's contents.
+void PreferHugePages(void *Buffer, std::size_t Bytes);
 
 } // namespace Names
 } // namespace Tavrix

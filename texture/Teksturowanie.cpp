@@ -9,9 +9,6 @@
 #include <memory>
 
 #include <jpeglib.h>
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -23,21 +20,6 @@ struct TImage {
 bool IsJpegName(const AnsiString &FileName) {
     const AnsiString Extension = ExtractFileExt(FileName);
     return Extension == ".jpg" || Extension == ".jpe" || Extension == ".jpeg";
-}
-
-// A fresh buffer is faulted in page by page as it is filled. For a large one, 2 MiB pages (where
-// the kernel grants them on request) take 512 times fewer faults: with 4 KiB pages, filling a
-// 4096 x 2048 texture costs more in faults than in decoding a BMP. Only advice, so a no-op
-// where there is no madvise, and a refusal changes nothing.
-void PreferHugePages([[maybe_unused]] void *Buffer, [[maybe_unused]] std::size_t Bytes) {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
-    const std::uintptr_t Start = reinterpret_cast<std::uintptr_t>(Buffer);
-    const std::uintptr_t First = (Start + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t End = (Start + Bytes) & ~(HugePage - 1);
-    if (First < End)
-        madvise(reinterpret_cast<void *>(First), End - First, MADV_HUGEPAGE);
-#endif
 }
 
 std::unique_ptr<std::uint32_t[]> AllocatePixels(int Width, int Height) {

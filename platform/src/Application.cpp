@@ -1,17 +1,9 @@
-// The application object and the message loop: timers, quit, modal input blocking.
-//
-// Timers live inside the loop: each turn fires the timers that are due and then waits for
-// window events no longer than until the next one is due, so an idle program sleeps.
+// The application object and what every backend's loop shares: quit, modal input blocking,
+// the timer component.
 #include "Backend.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <langinfo.h>
-#include <thread>
-#include <vector>
 
 namespace Tavrix {
 inline namespace Names {
@@ -19,51 +11,9 @@ inline namespace Names {
 namespace TavrixDetail {
 namespace {
 
-struct TTimerEntry {
-    TTimer *Timer;
-    Clock::time_point Due;
-};
-
-std::vector<TTimerEntry> GTimers;
 bool GQuit = false;
 int GModalDepth = 0;
 bool GFailMakeCurrent = false;
-
-void ScheduleTimer(TTimer *Timer, bool Run) {
-    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
-                                    [Timer](const TTimerEntry &E) { return E.Timer == Timer; });
-    if (Entry != GTimers.end())
-        GTimers.erase(Entry);
-    if (Run)
-        GTimers.push_back({Timer, Clock::now() + std::chrono::milliseconds(Timer->Interval())});
-}
-
-TTimerEntry *FindTimer(TTimer *Timer) {
-    for (auto &Entry : GTimers)
-        if (Entry.Timer == Timer)
-            return &Entry;
-    return nullptr;
-}
-
-void FireDueTimers() {
-    const auto Now = Clock::now();
-    std::vector<TTimer *> Due;
-    for (const auto &Entry : GTimers)
-        if (Entry.Due <= Now)
-            Due.push_back(Entry.Timer);
-    for (TTimer *Timer : Due) {
-        // An earlier handler may have stopped or destroyed this timer.
-        TTimerEntry *Entry = FindTimer(Timer);
-        if (!Entry)
-            continue;
-        // The next tick counts from this one: no burst to catch up after a slow frame, and
-        // never two ticks closer together than the interval.
-        Entry->Due = Clock::now() + std::chrono::milliseconds(Timer->Interval());
-        Timer->OnTimer()(Timer);
-        if (GQuit)
-            return;
-    }
-}
 
 } // namespace
 
@@ -83,33 +33,12 @@ bool MakeCurrentFails() {
     return GFailMakeCurrent;
 }
 
-void RunLoopTurn(Clock::time_point WaitUntil) {
-    FireDueTimers();
-    if (GQuit)
-        return;
-    auto Until = WaitUntil;
-    for (const auto &Entry : GTimers)
-        Until = std::min(Until, Entry.Due);
-    const auto Now = Clock::now();
-    if (!VideoReady()) {
-        if (Until > Now)
-            std::this_thread::sleep_for(Until - Now);
-        return;
-    }
-    PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
-}
-
 void EnterModal() {
     ++GModalDepth;
 }
 void LeaveModal() {
     --GModalDepth;
 }
-// The program's name, the title of its message boxes.
-AnsiString ProgramTitle() {
-    return program_invocation_short_name;
-}
-
 } // namespace TavrixDetail
 
 using namespace TavrixDetail;
@@ -164,15 +93,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    // The user's locale first: numbers in status texts use its decimal separator, and SDL
-    // needs it before it sets any title with non-ASCII text.
-    std::setlocale(LC_ALL, "");
-    // Text is UTF-8 whatever the user's locale encodes: Xlib converts titles by LC_CTYPE.
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (const std::lconv *Conventions = std::localeconv();
-        Conventions && Conventions->decimal_point && *Conventions->decimal_point)
-        FormatSettings.DecimalSeparator = Conventions->decimal_point;
+    // The user's locale first: numbers in status texts use its decimal separator, and the
+    // window system needs it before it sets any title with non-ASCII text.
+    if (const AnsiString Separator = AdoptUserLocale(); !Separator.empty())
+        FormatSettings.DecimalSeparator = Separator;
     StartVideo();
 }
 

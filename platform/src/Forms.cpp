@@ -58,7 +58,7 @@ void EndFormConstruction() {
 
 struct TavrixFormAccess {
     static void WndProc(TCustomForm &Form, TMessage &Message) { Form.WndProc(Message); }
-    static TavrixWindow *Window(TCustomForm &Form) { return Form.FHandle; }
+    static HWND Window(TCustomForm &Form) { return Form.FHandle; }
 };
 
 const TFormResource &TCustomForm::FormResource() {
@@ -104,9 +104,10 @@ HWND TCustomForm::Handle() {
     FHandle = TavrixDetail::CreateFormWindow(*this, FLeft, FTop, FWidth, FHeight, FCaption);
     // As on Win32, a new window tells its hook its size before creation returns.
     Perform(WM_CREATE, 0, 0);
+    int Width = 0, Height = 0;
+    TavrixDetail::ClientSize(FHandle, Width, Height);
     Perform(WM_SIZE, SIZE_RESTORED,
-            MAKELPARAM(static_cast<WORD>(FHandle->ReportedWidth),
-                       static_cast<WORD>(FHandle->ReportedHeight)));
+            MAKELPARAM(static_cast<WORD>(Width), static_cast<WORD>(Height)));
     return FHandle;
 }
 
@@ -114,7 +115,7 @@ HWND TCustomForm::Handle() {
 std::pair<int, int> TCustomForm::ClientSize() const {
     std::pair<int, int> Size{FWidth, FHeight};
     if (FHandle)
-        TavrixDetail::ClientSize(*FHandle, Size.first, Size.second);
+        TavrixDetail::ClientSize(FHandle, Size.first, Size.second);
     return Size;
 }
 
@@ -129,11 +130,11 @@ int TCustomForm::ClientHeight() const {
 void TCustomForm::SetCaption(const AnsiString &Text) {
     FCaption = Text;
     if (FHandle)
-        TavrixDetail::SetWindowCaption(*FHandle, Text);
+        TavrixDetail::SetWindowCaption(FHandle, Text);
 }
 
 void TCustomForm::Show() {
-    TavrixDetail::ShowFormWindow(*Handle());
+    TavrixDetail::ShowFormWindow(Handle());
     FVisible = true;
 }
 
@@ -179,22 +180,20 @@ void DeliverMessage(TCustomForm &Form, TMessage &Message) {
 namespace TavrixTesting {
 
 void OverrideClientSize(TCustomForm &Form, int Width, int Height) {
-    TavrixWindow *Window = TavrixFormAccess::Window(Form);
+    const HWND Window = TavrixFormAccess::Window(Form);
     if (!Window)
         throw Exception("OverrideClientSize needs the form's window");
-    Window->SizeOverridden = true;
-    Window->OverrideWidth = Width;
-    Window->OverrideHeight = Height;
+    TavrixDetail::OverrideClientSize(Window, std::make_pair(Width, Height));
 }
 
 void ClearClientSizeOverride(TCustomForm &Form) {
-    if (TavrixWindow *Window = TavrixFormAccess::Window(Form))
-        Window->SizeOverridden = false;
+    if (const HWND Window = TavrixFormAccess::Window(Form))
+        TavrixDetail::OverrideClientSize(Window, std::nullopt);
 }
 
 unsigned long NativeWindowId(TCustomForm &Form) {
-    TavrixWindow *Window = TavrixFormAccess::Window(Form);
-    return Window ? TavrixDetail::X11WindowId(Window->Sdl) : 0;
+    const HWND Window = TavrixFormAccess::Window(Form);
+    return Window ? TavrixDetail::NativeWindowId(Window) : 0;
 }
 
 } // namespace TavrixTesting

@@ -4,7 +4,7 @@
 // OpenGL twin of the form's window with the requested attributes (nothing fits when that
 // fails) and SetPixelFormat puts the twin in the place of the plain window. Nobody sees the
 // swap: the window is still hidden while the form sets itself up.
-#include "Backend.h"
+#include "Sdl2Backend.h"
 
 #include <string>
 
@@ -186,7 +186,7 @@ BOOL ShowWindow(HWND Window, int Command) {
         return WasVisible ? TRUE : FALSE;
     }
     if (!WasVisible)
-        ShowFormWindow(*Window);
+        ShowFormWindow(Window);
     if (Command == SW_SHOWMAXIMIZED)
         SDL_MaximizeWindow(Window->Sdl);
     else if (Command == SW_RESTORE)

@@ -7,7 +7,7 @@
 //
 // Styles: the single OK button always; MB_ICONINFORMATION draws the information icon. Other
 // icons and buttons are not drawn (the box still shows its text with OK).
-#include "Backend.h"
+#include "Sdl2Backend.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

@@ -1,5 +1,5 @@
 // The calls that need Xlib itself: window ids, titles, the connection's input, error handlers.
-#include "Backend.h"
+#include "Sdl2Backend.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

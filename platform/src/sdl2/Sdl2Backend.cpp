@@ -4,7 +4,7 @@
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
 // Win32 virtual-key codes, mouse buttons with double clicks, moves, both wheels.
 // Not mapped: text input, touch, pen, drag and drop, focus and enter/leave notifications.
-#include "Backend.h"
+#include "Sdl2Backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -25,7 +26,6 @@ bool GVideoReady = false;
 std::string GRequestedDriver; // empty: the real display only
 std::unordered_map<Uint32, TEventTarget *> GTargets;
 void *GX11Connection = nullptr; // the display connection, known once a window exists
-AnsiString GLastFailure;
 
 WORD VirtualKey(const SDL_Keysym &Key) {
     const SDL_Scancode Code = Key.scancode;
@@ -95,7 +95,6 @@ WORD VirtualKey(const SDL_Keysym &Key) {
 // The modifiers held as of the event being handled. SDL's own state has already moved on to
 // the newest event it read, so the state is kept from the key events as they are handled.
 SDL_Keymod GHeldMods = KMOD_NONE;
-std::optional<TShiftState> GInjectedMods; // the set of a message a test is sending
 
 WPARAM ButtonFlag(Uint8 Button) {
     switch (Button) {
@@ -182,47 +181,6 @@ void FitFrame(TavrixWindow &Window) {
 }
 
 } // namespace
-
-UINT KeyMessage(WORD Key, bool Alt, bool Down) {
-    // Alt combinations and F10 are system keys, as on Win32.
-    const bool System = Alt || Key == VK_F10;
-    return Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN) : (System ? WM_SYSKEYUP : WM_KEYUP);
-}
-
-LPARAM KeyData(unsigned ScanCode, bool Alt, bool Repeat, bool Down) {
-    LPARAM Data = 1 | (static_cast<LPARAM>(ScanCode & 0xFF) << 16);
-    if (Alt)
-        Data |= LPARAM(1) << 29;
-    if (Repeat || !Down)
-        Data |= LPARAM(1) << 30;
-    if (!Down)
-        Data |= LPARAM(1) << 31;
-    return Data;
-}
-
-WPARAM ModifierFlags(TShiftState Shift) {
-    return (Shift.Contains(ssShift) ? MK_SHIFT : 0) | (Shift.Contains(ssCtrl) ? MK_CONTROL : 0);
-}
-
-// Positions outside the window during a drag become 16-bit two's-complement words.
-LPARAM PointParam(int X, int Y) {
-    return MAKELPARAM(static_cast<WORD>(X & 0xFFFF), static_cast<WORD>(Y & 0xFFFF));
-}
-
-WPARAM WheelParam(WPARAM Flags, int Delta) {
-    return MAKEWPARAM(static_cast<WORD>(Flags), static_cast<WORD>(static_cast<short>(Delta)));
-}
-
-void RecordFailure(const AnsiString &Cause) {
-    GLastFailure = Cause;
-    std::replace(GLastFailure.begin(), GLastFailure.end(), '\n', ' ');
-}
-
-// Throws the exception with the text that LastPlatformError gives as well.
-[[noreturn]] void ThrowFailure(const AnsiString &Cause) {
-    RecordFailure(Cause);
-    throw Exception(Cause);
-}
 
 bool VideoReady() {
     return GVideoReady;
@@ -342,24 +300,31 @@ void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
     RegisterTarget(Twin, &Window);
 }
 
-void ShowFormWindow(TavrixWindow &Window) {
-    SDL_ShowWindow(Window.Sdl);
-    Window.Visible = true;
-    FitFrame(Window);
+void ShowFormWindow(HWND Window) {
+    SDL_ShowWindow(Window->Sdl);
+    Window->Visible = true;
+    FitFrame(*Window);
 }
 
-void ClientSize(const TavrixWindow &Window, int &Width, int &Height) {
-    if (Window.SizeOverridden) {
-        Width = Window.OverrideWidth;
-        Height = Window.OverrideHeight;
+void ClientSize(HWND Window, int &Width, int &Height) {
+    if (Window->SizeOverride) {
+        std::tie(Width, Height) = *Window->SizeOverride;
         return;
     }
-    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
+    SDL_GetWindowSize(Window->Sdl, &Width, &Height);
 }
 
-void SetWindowCaption(TavrixWindow &Window, const AnsiString &Caption) {
-    SDL_SetWindowTitle(Window.Sdl, Caption.c_str());
-    WriteLegacyTitle(Window.Sdl);
+void SetWindowCaption(HWND Window, const AnsiString &Caption) {
+    SDL_SetWindowTitle(Window->Sdl, Caption.c_str());
+    WriteLegacyTitle(Window->Sdl);
+}
+
+void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
+    Window->SizeOverride = Size;
+}
+
+unsigned long NativeWindowId(HWND Window) {
+    return X11WindowId(Window->Sdl);
 }
 
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
@@ -373,8 +338,8 @@ void UnregisterTarget(SDL_Window *Window) {
 }
 
 TShiftState HeldModifiers() {
-    if (GInjectedMods)
-        return *GInjectedMods;
+    if (const auto Injected = InjectedModifiers())
+        return *Injected;
     TShiftState Shift;
     if (GHeldMods & KMOD_SHIFT)
         Shift << ssShift;
@@ -383,13 +348,6 @@ TShiftState HeldModifiers() {
     if (GHeldMods & KMOD_CTRL)
         Shift << ssCtrl;
     return Shift;
-}
-
-TModifierOverride::TModifierOverride(std::optional<TShiftState> Shift)
-    : FPrevious(std::exchange(GInjectedMods, Shift)) {}
-
-TModifierOverride::~TModifierOverride() {
-    GInjectedMods = FPrevious;
 }
 
 int ScreenWidth() {
@@ -460,14 +418,6 @@ void PumpEvents(Clock::duration Timeout) {
 } // namespace TavrixDetail
 
 using namespace TavrixDetail;
-
-AnsiString LastPlatformError() {
-    return GLastFailure;
-}
-
-void ClearPlatformError() {
-    GLastFailure.clear();
-}
 
 // The one place where SDL events become window messages for the form's hook.
 void TavrixWindow::HandleEvent(const SDL_Event &Event) {

@@ -1,0 +1,77 @@
+// Message parameters as Win32 packs them, the modifiers a test sends its message with, and the
+// cause of the last failure: the same for every backend.
+#include "Backend.h"
+
+#include <algorithm>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+std::optional<TShiftState> GInjectedMods; // the set of a message a test is sending
+AnsiString GLastFailure;
+} // namespace
+
+UINT KeyMessage(WORD Key, bool Alt, bool Down) {
+    // Alt combinations and F10 are system keys, as on Win32.
+    const bool System = Alt || Key == VK_F10;
+    return Down ? (System ? WM_SYSKEYDOWN : WM_KEYDOWN) : (System ? WM_SYSKEYUP : WM_KEYUP);
+}
+
+LPARAM KeyData(unsigned ScanCode, bool Alt, bool Repeat, bool Down) {
+    LPARAM Data = 1 | (static_cast<LPARAM>(ScanCode & 0xFF) << 16);
+    if (Alt)
+        Data |= LPARAM(1) << 29;
+    if (Repeat || !Down)
+        Data |= LPARAM(1) << 30;
+    if (!Down)
+        Data |= LPARAM(1) << 31;
+    return Data;
+}
+
+WPARAM ModifierFlags(TShiftState Shift) {
+    return (Shift.Contains(ssShift) ? MK_SHIFT : 0) | (Shift.Contains(ssCtrl) ? MK_CONTROL : 0);
+}
+
+// Positions outside the window during a drag become 16-bit two's-complement words.
+LPARAM PointParam(int X, int Y) {
+    return MAKELPARAM(static_cast<WORD>(X & 0xFFFF), static_cast<WORD>(Y & 0xFFFF));
+}
+
+WPARAM WheelParam(WPARAM Flags, int Delta) {
+    return MAKEWPARAM(static_cast<WORD>(Flags), static_cast<WORD>(static_cast<short>(Delta)));
+}
+
+std::optional<TShiftState> InjectedModifiers() {
+    return GInjectedMods;
+}
+
+TModifierOverride::TModifierOverride(std::optional<TShiftState> Shift)
+    : FPrevious(std::exchange(GInjectedMods, Shift)) {}
+
+TModifierOverride::~TModifierOverride() {
+    GInjectedMods = FPrevious;
+}
+
+void RecordFailure(const AnsiString &Cause) {
+    GLastFailure = Cause;
+    std::replace(GLastFailure.begin(), GLastFailure.end(), '\n', ' ');
+}
+
+void ThrowFailure(const AnsiString &Cause) {
+    RecordFailure(Cause);
+    throw Exception(Cause);
+}
+
+} // namespace TavrixDetail
+
+AnsiString LastPlatformError() {
+    return TavrixDetail::GLastFailure;
+}
+
+void ClearPlatformError() {
+    TavrixDetail::GLastFailure.clear();
+}
+
+} // namespace Names
+} // namespace Tavrix

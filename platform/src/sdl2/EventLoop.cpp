@@ -1,0 +1,77 @@
+// One turn of the loop, with the timers that live inside it: each turn fires the timers that
+// are due and then waits for window events no longer than until the next one is due, so an
+// idle program sleeps.
+#include "Sdl2Backend.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+struct TTimerEntry {
+    TTimer *Timer;
+    Clock::time_point Due;
+};
+
+std::vector<TTimerEntry> GTimers;
+TTimerEntry *FindTimer(TTimer *Timer) {
+    for (auto &Entry : GTimers)
+        if (Entry.Timer == Timer)
+            return &Entry;
+    return nullptr;
+}
+
+void FireDueTimers() {
+    const auto Now = Clock::now();
+    std::vector<TTimer *> Due;
+    for (const auto &Entry : GTimers)
+        if (Entry.Due <= Now)
+            Due.push_back(Entry.Timer);
+    for (TTimer *Timer : Due) {
+        // An earlier handler may have stopped or destroyed this timer.
+        TTimerEntry *Entry = FindTimer(Timer);
+        if (!Entry)
+            continue;
+        // The next tick counts from this one: no burst to catch up after a slow frame, and
+        // never two ticks closer together than the interval.
+        Entry->Due = Clock::now() + std::chrono::milliseconds(Timer->Interval());
+        Timer->OnTimer()(Timer);
+        if (QuitPosted())
+            return;
+    }
+}
+
+} // namespace
+
+void ScheduleTimer(TTimer *Timer, bool Run) {
+    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
+                                    [Timer](const TTimerEntry &E) { return E.Timer == Timer; });
+    if (Entry != GTimers.end())
+        GTimers.erase(Entry);
+    if (Run)
+        GTimers.push_back({Timer, Clock::now() + std::chrono::milliseconds(Timer->Interval())});
+}
+
+void RunLoopTurn(Clock::time_point WaitUntil) {
+    FireDueTimers();
+    if (QuitPosted())
+        return;
+    auto Until = WaitUntil;
+    for (const auto &Entry : GTimers)
+        Until = std::min(Until, Entry.Due);
+    const auto Now = Clock::now();
+    if (!VideoReady()) {
+        if (Until > Now)
+            std::this_thread::sleep_for(Until - Now);
+        return;
+    }
+    PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix

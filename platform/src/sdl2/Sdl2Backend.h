@@ -1,0 +1,76 @@
+// The SDL2 backend's own interface: the objects behind the layer's handles and what the
+// backend's files share. Only the files in this folder include it.
+//
+// Supported: X11 (and Wayland through XWayland); SDL's offscreen driver when a test asks for it.
+#pragma once
+
+#include "../Backend.h"
+
+#include <SDL.h>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+
+// Anything that owns an SDL window and wants its events: form windows and message boxes.
+struct TEventTarget {
+    virtual ~TEventTarget() = default;
+    virtual void HandleEvent(const SDL_Event &Event) = 0;
+};
+
+} // namespace TavrixDetail
+
+// The native window behind a form's HWND. The SDL window may be replaced (when the pixel
+// format is set), the handle stays.
+struct TavrixWindow final : TavrixDetail::TEventTarget {
+    TCustomForm *Form = nullptr;
+    SDL_Window *Sdl = nullptr;
+    bool OpenGL = false;
+    int ReportedWidth = 0, ReportedHeight = 0; // last client size sent as WM_SIZE
+    std::optional<std::pair<int, int>> SizeOverride;
+    bool Visible = false;
+    bool FrameFitted = false; // the outer size has been matched to the window manager's frame
+    int FrameLookups = 0;
+    WPARAM Buttons = 0; // MK_ flags of the buttons held, as the messages so far told
+
+    void HandleEvent(const SDL_Event &Event) override;
+};
+
+struct TavrixDeviceContext {
+    TavrixWindow *Window = nullptr;
+    SDL_Window *Candidate = nullptr; // the GL-capable window ChoosePixelFormat found
+};
+
+struct TavrixRenderContext {
+    SDL_GLContext Gl = nullptr;
+    bool SwapIntervalSet = false;
+};
+
+namespace TavrixDetail {
+
+// Windows and events (Sdl2Backend.cpp).
+// A hidden window like the form's, made for OpenGL with the current SDL_GL attributes.
+SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window);
+void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin);
+void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
+void UnregisterTarget(SDL_Window *Window);
+// Waits up to Timeout for the first event, then handles every event that is queued.
+void PumpEvents(Clock::duration Timeout);
+
+// Xlib itself (X11Window.cpp); each does nothing, or gives 0 or null, on other drivers.
+unsigned long X11WindowId(SDL_Window *Window);
+void *X11Connection(SDL_Window *Window);
+// Writes the window's title into WM_NAME as UTF8_STRING, next to SDL's _NET_WM_NAME: SDL gives
+// WM_NAME the locale's charset name as its type (in a UTF-8 locale "UTF-8", which no X tool
+// reads). Runs after every title SDL sets.
+void WriteLegacyTitle(SDL_Window *Window);
+// Returns when the connection has input or the time is up.
+void WaitForX11Input(void *Connection, Clock::duration Timeout);
+void HandleDisplayErrors();
+
+// Message boxes (MessageBox.cpp): closes the font before SDL stops.
+void StopMessageBoxes();
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix
