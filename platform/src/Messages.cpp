@@ -9,7 +9,11 @@ inline namespace Names {
 namespace TavrixDetail {
 namespace {
 std::optional<TShiftState> GInjectedMods; // the set of a message a test is sending
-AnsiString GLastFailure;
+// Never destroyed: a form destroyed at exit may still record why a call failed.
+AnsiString &LastFailure() {
+    static auto *const Cause = new AnsiString;
+    return *Cause;
+}
 } // namespace
 
 UINT KeyMessage(WORD Key, bool Alt, bool Down) {
@@ -54,8 +58,9 @@ TModifierOverride::~TModifierOverride() {
 }
 
 void RecordFailure(const AnsiString &Cause) {
-    GLastFailure = Cause;
-    std::replace(GLastFailure.begin(), GLastFailure.end(), '\n', ' ');
+    AnsiString &Kept = LastFailure();
+    Kept = Cause;
+    std::replace(Kept.begin(), Kept.end(), '\n', ' ');
 }
 
 void ThrowFailure(const AnsiString &Cause) {
@@ -66,11 +71,11 @@ void ThrowFailure(const AnsiString &Cause) {
 } // namespace TavrixDetail
 
 AnsiString LastPlatformError() {
-    return TavrixDetail::GLastFailure;
+    return TavrixDetail::LastFailure();
 }
 
 void ClearPlatformError() {
-    TavrixDetail::GLastFailure.clear();
+    TavrixDetail::LastFailure().clear();
 }
 
 } // namespace Names

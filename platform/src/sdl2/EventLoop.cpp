@@ -17,9 +17,15 @@ struct TTimerEntry {
     Clock::time_point Due;
 };
 
-std::vector<TTimerEntry> GTimers;
+// Never destroyed: the application object destroys its forms, and their timers, at exit, when
+// the statics of other files may be gone already.
+std::vector<TTimerEntry> &Timers() {
+    static auto *const Entries = new std::vector<TTimerEntry>;
+    return *Entries;
+}
+
 TTimerEntry *FindTimer(TTimer *Timer) {
-    for (auto &Entry : GTimers)
+    for (auto &Entry : Timers())
         if (Entry.Timer == Timer)
             return &Entry;
     return nullptr;
@@ -28,7 +34,7 @@ TTimerEntry *FindTimer(TTimer *Timer) {
 void FireDueTimers() {
     const auto Now = Clock::now();
     std::vector<TTimer *> Due;
-    for (const auto &Entry : GTimers)
+    for (const auto &Entry : Timers())
         if (Entry.Due <= Now)
             Due.push_back(Entry.Timer);
     for (TTimer *Timer : Due) {
@@ -48,12 +54,12 @@ void FireDueTimers() {
 } // namespace
 
 void ScheduleTimer(TTimer *Timer, bool Run) {
-    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
+    const auto Entry = std::find_if(Timers().begin(), Timers().end(),
                                     [Timer](const TTimerEntry &E) { return E.Timer == Timer; });
-    if (Entry != GTimers.end())
-        GTimers.erase(Entry);
+    if (Entry != Timers().end())
+        Timers().erase(Entry);
     if (Run)
-        GTimers.push_back({Timer, Clock::now() + std::chrono::milliseconds(Timer->Interval())});
+        Timers().push_back({Timer, Clock::now() + std::chrono::milliseconds(Timer->Interval())});
 }
 
 void RunLoopTurn(Clock::time_point WaitUntil) {
@@ -61,7 +67,7 @@ void RunLoopTurn(Clock::time_point WaitUntil) {
     if (QuitPosted())
         return;
     auto Until = WaitUntil;
-    for (const auto &Entry : GTimers)
+    for (const auto &Entry : Timers())
         Until = std::min(Until, Entry.Due);
     const auto Now = Clock::now();
     if (!VideoReady()) {

@@ -24,7 +24,11 @@ namespace {
 
 bool GVideoReady = false;
 std::string GRequestedDriver; // empty: the real display only
-std::unordered_map<Uint32, TEventTarget *> GTargets;
+// Never destroyed: the application object destroys its forms, and their windows, at exit.
+std::unordered_map<Uint32, TEventTarget *> &Targets() {
+    static auto *const Map = new std::unordered_map<Uint32, TEventTarget *>;
+    return *Map;
+}
 void *GX11Connection = nullptr; // the display connection, known once a window exists
 
 WORD VirtualKey(const SDL_Keysym &Key) {
@@ -330,11 +334,11 @@ unsigned long NativeWindowId(HWND Window) {
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
     if (!GX11Connection)
         GX11Connection = X11Connection(Window);
-    GTargets[SDL_GetWindowID(Window)] = Target;
+    Targets()[SDL_GetWindowID(Window)] = Target;
 }
 
 void UnregisterTarget(SDL_Window *Window) {
-    GTargets.erase(SDL_GetWindowID(Window));
+    Targets().erase(SDL_GetWindowID(Window));
 }
 
 TShiftState HeldModifiers() {
@@ -384,8 +388,8 @@ void Dispatch(const SDL_Event &Event) {
         PostQuit(); // the window manager's or a signal's request to end the program
         return;
     }
-    const auto Target = GTargets.find(EventWindowId(Event));
-    if (Target == GTargets.end())
+    const auto Target = Targets().find(EventWindowId(Event));
+    if (Target == Targets().end())
         return;
     // A real event handled inside a message that a test sent tells the real modifiers.
     const TModifierOverride Real(std::nullopt);
