@@ -41,6 +41,11 @@ set(pc_folder ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 tavrix_install_path(${pc_folder} "" "\${pcfiledir}" TAVRIX_PC_PREFIX)
 tavrix_install_path("" ${CMAKE_INSTALL_LIBDIR} "\${prefix}" TAVRIX_PC_LIBDIR)
 tavrix_install_path("" ${CMAKE_INSTALL_INCLUDEDIR} "\${prefix}" TAVRIX_PC_INCLUDEDIR)
+# Message boxes load SDL2_ttf and fontconfig with dlopen, which older C libraries keep apart.
+set(TAVRIX_PC_DL_LIBS "")
+foreach(library IN LISTS CMAKE_DL_LIBS)
+  string(APPEND TAVRIX_PC_DL_LIBS " -l${library}")
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrix.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrix.pc DESTINATION ${pc_folder})
 

@@ -94,7 +94,7 @@ the build draws its texture `tekstura.jpg`.
 | binary | measured | baseline | how |
 | --- | --- | --- | --- |
 | `process_bench startup` | `tavrix-demo`, unchanged, from `fork` to the return of its first buffer swap on a viewable window | the freeglut baseline (below), and a bare SDL2 program that opens an 870 × 500 GL window and swaps once on its first expose | 15 rounds of the three in turn (the order reversed every other round), in `LC_ALL=C.UTF-8` and in `LC_ALL=C`; medians. The phase tables come from the marks of the preloaded stamp library (below). |
-| `process_bench costs` | the demo with one environment variable changed | the demo as it is, in the same rounds | 15 rounds of the pair in turn; the saving is the median of the rounds' differences. Libraries linked only for message boxes are priced on the bare SDL2 program linked with SDL2_ttf and fontconfig but never calling them, against the same program without. |
+| `process_bench costs` | the demo with one environment variable changed | the demo as it is, in the same rounds | 15 rounds of the pair in turn; the saving is the median of the rounds' differences. The message boxes' libraries, which the demo loads only when its first box opens, are priced on the bare SDL2 program linked with SDL2_ttf and fontconfig but never calling them, against the same program without. |
 | `process_bench spin` | the demo spinning | the freeglut baseline spinning | each alone, 5 s from a second after its first frame, 3 rounds in turn; CPU time of the whole process from `/proc/PID/stat`, frames and tick intervals from the swaps the stamp library counts, `VmRSS` and `VmHWM` from `/proc/PID/status` |
 | `process_bench soak` | the demo spinning for a minute | the freeglut baseline beside it | both at once, `VmRSS` read every second |
 | `tick_bench` | the demo's form spinning by its 10 ms timer in the real message loop (`TavrixTesting::RunUntil`), 5 s | a bare loop in the same process drawing the same frame and sleeping with `clock_nanosleep` to 10 ms after each tick began | every swap seen by the before-swap hook; CPU time of the whole process per tick |
@@ -111,8 +111,8 @@ demo's render state (lighting with colour tracking, ambient 0.5, the diffuse lig
 spot light 4 of `app/Unit1.cpp`, blending, the fog parameters), draws the textured
 `gluSphere(1, 30, 30)` turning by one degree every 10 ms (`glutTimerFunc`) and turns it by a
 left drag, a flick keeping it turning. What the demo does on top of that is what the start-up
-comparison prices: the SDL layer (its input method and IBus set-up, the message-box
-libraries), a hidden window replaced by a GL one once the pixel format is set, three frames
+comparison prices: the SDL layer (the libraries SDL2 is linked with, its video init), a
+hidden window replaced by a GL one once the pixel format is set, three frames
 drawn while hidden (the setters of the background, the fog and the ambient light each draw),
 and the texture decoded only once the context exists.
 
@@ -156,14 +156,23 @@ EOF
 - **Start-up.** Both programs pay about the same for the GL driver (libGL, Mesa's llvmpipe and
   LLVM): in the demo inside its GL window and context, in the baseline inside `glutInit` and
   `glutCreateWindow`. The demo's extra time lies in the rows the baseline has no counterpart
-  for: SDL's video init (an X input method that parses the locale's Compose table — compare the
-  C locale's row and the `XCOMPOSEFILE` rows of the costs table — and an IBus connection over
-  D-Bus that starts with an autolaunch attempt), the libraries loaded at exec (the text-only
-  ones are listed under the phase table), the hidden window, and the three frames drawn while
-  hidden. Those are drawn before the texture has its image, so llvmpipe compiles untextured
-  shaders for them and the textured ones again for the first shown frame (the shader cache is
-  read and new code pages are mapped between the show and that swap); the baseline compiles
-  once, in its first frame.
+  for. Exec and linking: SDL2 as Debian builds it brings some 35 libraries of its own (ALSA,
+  PulseAudio with libsndfile and its codecs, systemd, libgcrypt, Wayland, libdecor, libdrm,
+  libgbm, libxkbcommon); the message boxes' libraries (SDL2_ttf, fontconfig and their chain) are
+  loaded only when the first box opens. The bare SDL2 program, linked with SDL2 and GL alone,
+  reaches `main` about 2 ms before the demo, which loads libGLU, libstdc++ and libjpeg as the
+  baseline does. SDL's video init: two X connections and some 80 exchanges with the server
+  (XRandR, XKB, XInput2), and the X input method, which parses no Compose table (the layer gives
+  it `XCOMPOSEFILE=/dev/null` while SDL starts, and no session bus, so no D-Bus autolaunch
+  either) and costs about 1 ms in either locale. Then the hidden window, and the three frames
+  drawn while hidden. The first of them does Mesa's first-use work, which the baseline does in
+  its first frame: about half of the main thread's time goes to page faults (the driver's and
+  LLVM's code run for the first time, the window's buffers), the rest to llvmpipe building its
+  first shader variants, with the shader cache warm (without it,
+  `MESA_SHADER_CACHE_DISABLE=true`, that frame takes some 95 ms) but with LLVM still at work on
+  what the cache does not hold. The hidden frames are drawn before the texture has its image, so
+  llvmpipe builds untextured variants for them and the textured ones again for the first shown
+  frame; the baseline builds once.
   The costs table prices what environment variables alone can remove; what is left is the
   layer's own work.
 - **Memory over key storms.** Resident memory grows once for every combination of the lights

@@ -277,7 +277,7 @@ const std::map<std::string, std::string> &PhaseNames() {
         {">main", "exec, dynamic linking, library constructors"},
         {"main>video-init<", "`main` to `SDL_Init` (static set-up, locale)"},
         {"video-init<>video-init>",
-         "SDL video init: X connection, XRandR, input method (Compose table), IBus over D-Bus"},
+         "SDL video init: two X connections, XRandR, XKB, XInput2, input method"},
         {"video-init>>window<", "form construction"},
         {"window<>window>", "first window (hidden, no GL)"},
         {"window>>gl-window<", "pixel format"},
@@ -351,7 +351,7 @@ std::string LibrariesAtMain(const TProgram &Program) {
         ++Count;
         const std::string Base = Line.substr(Line.rfind('/') + 1);
         for (const char *Font : {"libSDL2_ttf", "libfontconfig", "libfreetype", "libharfbuzz",
-                                 "libpng", "libbrotli", "libgraphite2", "libexpat", "libbz2"})
+                                 "libpng", "libbrotli", "libgraphite2", "libbz2"})
             if (Base.rfind(Font, 0) == 0)
                 Fonts += (Fonts.empty() ? "" : ", ") + Base.substr(0, Base.find(".so"));
     }
@@ -459,10 +459,11 @@ void Costs(int Rounds) {
         Row(Variant.What, Starts[0], Starts[1], Variant.Phase);
     }
 
-    // Libraries linked but not called at start: the same bare SDL2 program with and without.
+    // Libraries loaded at exec but not called at start: the same bare SDL2 program with and
+    // without; the demo loads them at its first message box.
     const auto Linked = StartRounds({{BareSdlTtf, Utf8}, {BareSdl, Utf8}}, Rounds);
-    Row("SDL2_ttf and fontconfig not linked (the bare SDL2 program with them, against it "
-        "without)",
+    Row("SDL2_ttf and fontconfig loaded at exec, which the demo leaves to its first message box "
+        "(the bare SDL2 program linked with them, against it without)",
         Linked[0], Linked[1], Linking);
 
     // All that the environment can remove, against the baseline.

@@ -1,14 +1,16 @@
 // What touches the whole process runs in a child (platform_probe): start-up without a display,
-// an explicit offscreen driver, the user's locale (numbers, titles), boxes with no display, a
-// display without GLX, a window destroyed in a race with the X server, and the main form whose
-// closing ends the message loop.
+// an explicit offscreen driver, the user's locale (numbers, titles), boxes with no display or
+// without their font libraries, a display without GLX, a window destroyed in a race with the X
+// server, and the main form whose closing ends the message loop.
 #include "XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,6 +70,39 @@ TEST(ChildProcessTest, BoxesWithNoDisplayReachStandardError) {
     EXPECT_TRUE(Contains(Output, "platform_probe: Brak ekranu\n")) << Output;
     EXPECT_TRUE(Contains(Output, "Zły plik\n")) << Output;
     EXPECT_TRUE(Contains(Output, "returned\n")) << Output;
+}
+
+struct TFontCase {
+    const char *Why;
+    const char *Broken; // a library the box loads, put before the real one as an empty file
+    const char *Text;
+};
+
+TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItShowNoText) {
+    char Folder[] = "/tmp/tavrix-font-libraries-XXXXXX";
+    ASSERT_NE(mkdtemp(Folder), nullptr);
+    const TFontCase Cases[] = {
+        {"the libraries installed", "", "text: drawn\n"},
+        {"SDL2_ttf unloadable", "libSDL2_ttf-2.0.so.0", "text: none\n"},
+        {"fontconfig unloadable", "libfontconfig.so.1", "text: none\n"},
+    };
+    for (const TFontCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        const std::string Broken = std::string(Folder) + "/" + Case.Broken;
+        if (*Case.Broken)
+            std::fclose(std::fopen(Broken.c_str(), "w"));
+        const std::string Output = RunProbe(std::string("LD_LIBRARY_PATH=") + Folder, "box-font");
+        EXPECT_TRUE(Contains(Output, "opened\n")) << Output;
+        EXPECT_TRUE(Contains(Output, Case.Text)) << Output;
+        if (*Case.Broken) {
+            // The loader's own words name the file and what is wrong with it.
+            EXPECT_TRUE(Contains(Output, "cause: Message box font: " + Broken)) << Output;
+            std::remove(Broken.c_str());
+        } else {
+            EXPECT_TRUE(Contains(Output, "cause: \n")) << Output;
+        }
+    }
+    rmdir(Folder);
 }
 
 struct TLocaleCase {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,26 +66,11 @@ TEST_F(MessageBoxTest, WindowsBoxTellsItsOwnerAndCaption) {
     EXPECT_EQ(Asked[0].Style, MB_OK | MB_ICONINFORMATION);
 }
 
-// Pixels of the information icon's blue disc in a screenshot of the window (binary PPM).
+// Pixels of the information icon's blue disc in the window.
 int IconBluePixels(unsigned long Window) {
-    const std::string Bytes =
-        XTools::Run("import -window " + Id(Window) + " -depth 8 ppm:- 2>/dev/null").Output;
-    std::istringstream Header(Bytes);
-    std::string Magic;
-    int Width = 0, Height = 0, MaxValue = 0;
-    if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6")
-        return -1;
-    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
-    if (Bytes.size() < Start + static_cast<size_t>(Width) * Height * 3)
-        return -1;
-    int Blue = 0;
-    for (size_t At = Start; At + 2 < Bytes.size(); At += 3) {
-        const auto R = static_cast<unsigned char>(Bytes[At]),
-                   G = static_cast<unsigned char>(Bytes[At + 1]),
-                   B = static_cast<unsigned char>(Bytes[At + 2]);
-        Blue += B > 150 && R < 80 && G < 140;
-    }
-    return Blue;
+    return XTools::CountPixels(Window, [](unsigned char R, unsigned char G, unsigned char B) {
+        return B > 150 && R < 80 && G < 140;
+    });
 }
 
 struct TIconCase {

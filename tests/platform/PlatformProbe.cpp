@@ -1,8 +1,8 @@
 // A child process for what changes a whole process: start-up without a display, in another
-// locale or without GLX, titles as X tools read them, and the application's main form. Prints
-// what happened, one fact a line, for ChildProcessTest. Usage: platform_probe MODE, MODE one of
-// initialize, offscreen, format, answered-box, unanswered-box, title, named, pixel-format,
-// main-form, destroy-after-wakeup GRAB_SERVER
+// locale or without GLX, titles as X tools read them, a box's font, and the application's main
+// form. Prints what happened, one fact a line, for ChildProcessTest. Usage: platform_probe MODE,
+// MODE one of initialize, offscreen, format, answered-box, unanswered-box, box-font, title,
+// named, pixel-format, main-form, destroy-after-wakeup GRAB_SERVER
 #include "PictureForm.h"
 #include "TavrixTesting.h"
 #include "XTools.h"
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,36 @@ int UnansweredBox() {
     Exception Error("Zły plik");
     Application->ShowException(&Error);
     Say("returned");
+    return 0;
+}
+
+// A box on the display: whether it opened, whether its text was drawn (pixels as dark as the
+// font's; the button's frame is lighter), and the cause of what failed meanwhile.
+int BoxFont() {
+    // The X tools started below get the real libraries; the dynamic loader keeps the search
+    // path the probe started with.
+    unsetenv("LD_LIBRARY_PATH");
+    Application->Initialize();
+    int Asked = 0, Dark = -1;
+    const auto Start = std::chrono::steady_clock::now();
+    // Asked before the box's window opens, then on each turn of its loop.
+    TavrixTesting::SetBoxAnswerer([&](const TavrixTesting::TShownBox &Box) {
+        if (++Asked == 1)
+            return false;
+        const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed(Box.Title);
+        if (!Boxes.empty())
+            Dark = XTools::CountPixels(Boxes[0],
+                                       [](unsigned char R, unsigned char G, unsigned char B) {
+                                           return R < 50 && G < 50 && B < 50;
+                                       });
+        const auto Waited = std::chrono::steady_clock::now() - Start;
+        return Dark > 0 || (Dark == 0 && Waited > std::chrono::seconds(1)) ||
+               Waited > std::chrono::seconds(4);
+    });
+    MessageBoxA(nullptr, "Zażółć gęślą jaźń", "Czcionka", MB_OK);
+    Say(Asked > 1 ? "opened" : "not opened");
+    Say(Dark > 0 ? "text: drawn" : Dark == 0 ? "text: none" : "text: no screenshot");
+    Say("cause: " + LastPlatformError());
     return 0;
 }
 
@@ -237,6 +268,8 @@ int main(int argc, char **argv) {
         return AnsweredBox();
     if (!std::strcmp(Mode, "unanswered-box"))
         return UnansweredBox();
+    if (!std::strcmp(Mode, "box-font"))
+        return BoxFont();
     if (!std::strcmp(Mode, "title"))
         return Title();
     if (!std::strcmp(Mode, "named"))

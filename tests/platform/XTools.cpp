@@ -102,4 +102,25 @@ bool Activate(unsigned long Window) {
     return Run("xdotool windowactivate --sync " + Id(Window) + " 2>/dev/null").Succeeded;
 }
 
+int CountPixels(
+    unsigned long Window,
+    const std::function<bool(unsigned char R, unsigned char G, unsigned char B)> &Test) {
+    const std::string Bytes =
+        Run("import -window " + Id(Window) + " -depth 8 ppm:- 2>/dev/null").Output;
+    std::istringstream Header(Bytes);
+    std::string Magic;
+    int Width = 0, Height = 0, MaxValue = 0;
+    if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6")
+        return -1;
+    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
+    if (Bytes.size() < Start + static_cast<size_t>(Width) * Height * 3)
+        return -1;
+    int Count = 0;
+    for (size_t At = Start; At + 2 < Bytes.size(); At += 3)
+        Count +=
+            Test(static_cast<unsigned char>(Bytes[At]), static_cast<unsigned char>(Bytes[At + 1]),
+                 static_cast<unsigned char>(Bytes[At + 2]));
+    return Count;
+}
+
 } // namespace XTools

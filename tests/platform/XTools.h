@@ -2,6 +2,7 @@
 // xwininfo and xprop, run through the shell.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ std::vector<unsigned long> VisibleWindowsNamed(const std::string &Name);
 
 // Makes the window the active, focused one (the window manager does it, as after a click).
 bool Activate(unsigned long Window);
+
+// How many pixels of a screenshot of the window (ImageMagick's import) pass Test, or -1 when
+// there is no screenshot.
+int CountPixels(unsigned long Window,
+                const std::function<bool(unsigned char R, unsigned char G, unsigned char B)> &Test);
 
 std::string Id(unsigned long Window);
 

@@ -1,5 +1,8 @@
 // Modal message boxes: a second window drawn through its window surface with SDL2_ttf, never
 // through OpenGL, so the form's context stays current and its frames go on behind the box.
+// SDL2_ttf and fontconfig are loaded at the first box, not with the program: with FreeType,
+// HarfBuzz, GLib and the rest of their chain they would add some 2 ms of dynamic linking to
+// every start, and most runs never show a box.
 //
 // A box is a nested message loop that returns when the box is dismissed (OK button, Enter,
 // Space, Escape, its close button) or the program is asked to quit. While it is open the forms
@@ -10,6 +13,7 @@
 #include "Sdl2Backend.h"
 
 #include <SDL_ttf.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -30,35 +34,109 @@ constexpr int ButtonWidth = 88, ButtonHeight = 28;
 constexpr int IconSize = 32, IconGap = 14;
 constexpr UINT IconMask = 0xF0;
 
+// The calls of the two libraries, found at run time.
+struct TFontCalls {
+    decltype(&TTF_WasInit) WasInit;
+    decltype(&TTF_Init) Init;
+    decltype(&TTF_Quit) Quit;
+    decltype(&TTF_OpenFont) OpenFont;
+    decltype(&TTF_CloseFont) CloseFont;
+    decltype(&TTF_FontLineSkip) FontLineSkip;
+    decltype(&TTF_SizeUTF8) SizeUTF8;
+    decltype(&TTF_RenderUTF8_Blended) RenderUTF8Blended;
+    decltype(&FcNameParse) NameParse;
+    decltype(&FcConfigSubstitute) ConfigSubstitute;
+    decltype(&FcDefaultSubstitute) DefaultSubstitute;
+    decltype(&FcFontMatch) FontMatch;
+    decltype(&FcPatternGetString) PatternGetString;
+    decltype(&FcPatternDestroy) PatternDestroy;
+};
+
+// Why the libraries could not be loaded, or empty once they are; tried once, they stay loaded.
+struct TFontLibraries {
+    TFontCalls Calls{};
+    std::string Missing;
+};
+
+template <class T> void Bind(void *Library, const char *Name, T &Call, std::string &Missing) {
+    Call = reinterpret_cast<T>(dlsym(Library, Name));
+    if (!Call && Missing.empty())
+        Missing = std::string(Name) + " not found";
+}
+
+TFontLibraries LoadFontLibraries() {
+    TFontLibraries Loaded;
+    void *Ttf = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void *Fc = Ttf ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!Fc) {
+        Loaded.Missing = dlerror();
+        return Loaded;
+    }
+    TFontCalls &C = Loaded.Calls;
+    std::string &Missing = Loaded.Missing;
+    Bind(Ttf, "TTF_WasInit", C.WasInit, Missing);
+    Bind(Ttf, "TTF_Init", C.Init, Missing);
+    Bind(Ttf, "TTF_Quit", C.Quit, Missing);
+    Bind(Ttf, "TTF_OpenFont", C.OpenFont, Missing);
+    Bind(Ttf, "TTF_CloseFont", C.CloseFont, Missing);
+    Bind(Ttf, "TTF_FontLineSkip", C.FontLineSkip, Missing);
+    Bind(Ttf, "TTF_SizeUTF8", C.SizeUTF8, Missing);
+    Bind(Ttf, "TTF_RenderUTF8_Blended", C.RenderUTF8Blended, Missing);
+    Bind(Fc, "FcNameParse", C.NameParse, Missing);
+    Bind(Fc, "FcConfigSubstitute", C.ConfigSubstitute, Missing);
+    Bind(Fc, "FcDefaultSubstitute", C.DefaultSubstitute, Missing);
+    Bind(Fc, "FcFontMatch", C.FontMatch, Missing);
+    Bind(Fc, "FcPatternGetString", C.PatternGetString, Missing);
+    Bind(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
+    return Loaded;
+}
+
+// The calls, or null when the libraries are missing (the cause is recorded then).
+const TFontCalls *FontCalls() {
+    static const TFontLibraries Libraries = LoadFontLibraries();
+    if (!Libraries.Missing.empty())
+        return Failure<const TFontCalls *>(nullptr, "Message box font", Libraries.Missing);
+    return &Libraries.Calls;
+}
+
 TTF_Font *GFont = nullptr;
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
-std::string SansSerifFile() {
+std::string SansSerifFile(const TFontCalls &C) {
     std::string Path;
-    FcPattern *Pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
-    FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-    FcDefaultSubstitute(Pattern);
+    FcPattern *Pattern = C.NameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+    C.ConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+    C.DefaultSubstitute(Pattern);
     FcResult Result;
-    if (FcPattern *Match = FcFontMatch(nullptr, Pattern, &Result)) {
+    if (FcPattern *Match = C.FontMatch(nullptr, Pattern, &Result)) {
         FcChar8 *File = nullptr;
-        if (FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch)
+        if (C.PatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch)
             Path = reinterpret_cast<const char *>(File);
-        FcPatternDestroy(Match);
+        C.PatternDestroy(Match);
     }
-    FcPatternDestroy(Pattern);
+    C.PatternDestroy(Pattern);
     return Path;
 }
 
 // Null when there is none: the box is drawn without its texts then.
 TTF_Font *Font() {
     if (!GFont) {
-        if (!TTF_WasInit() && TTF_Init() != 0)
+        const TFontCalls *C = FontCalls();
+        if (!C)
+            return nullptr;
+        if (!C->WasInit() && C->Init() != 0)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
-        GFont = TTF_OpenFont(SansSerifFile().c_str(), FontSize);
+        GFont = C->OpenFont(SansSerifFile(*C).c_str(), FontSize);
         if (!GFont)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
     }
     return GFont;
+}
+
+// The text's size in pixels; false without a font.
+bool TextSize(const std::string &Text, int &Width, int &Height) {
+    TTF_Font *F = Font();
+    return F && FontCalls()->SizeUTF8(F, Text.c_str(), &Width, &Height) == 0;
 }
 
 std::vector<std::string> Lines(const AnsiString &Text) {
@@ -78,11 +156,11 @@ public:
     explicit TBoxWindow(const TavrixTesting::TShownBox &Box)
         : FLines(Lines(Box.Text)), FInformation((Box.Style & IconMask) == MB_ICONINFORMATION) {
         TTF_Font *F = Font();
-        const int LineHeight = F ? TTF_FontLineSkip(F) : FontSize + 4;
+        const int LineHeight = F ? FontCalls()->FontLineSkip(F) : FontSize + 4;
         int TextWidth = 0;
         for (const auto &Line : FLines) {
             int W = 0, H = 0;
-            if (F && !Line.empty() && TTF_SizeUTF8(F, Line.c_str(), &W, &H) == 0)
+            if (!Line.empty() && TextSize(Line, W, H))
                 TextWidth = std::max(TextWidth, W);
         }
         FTextLeft = Padding + 20 + (FInformation ? IconSize + IconGap : 0);
@@ -161,7 +239,8 @@ private:
         TTF_Font *F = Font();
         if (!F || Line.empty())
             return;
-        if (SDL_Surface *Rendered = TTF_RenderUTF8_Blended(F, Line.c_str(), {0, 0, 0, 255})) {
+        if (SDL_Surface *Rendered =
+                FontCalls()->RenderUTF8Blended(F, Line.c_str(), {0, 0, 0, 255})) {
             SDL_Rect At{X, Y, Rendered->w, Rendered->h};
             SDL_BlitSurface(Rendered, nullptr, Surface, &At);
             SDL_FreeSurface(Rendered);
@@ -201,7 +280,7 @@ private:
         const SDL_Rect Face{FButton.x + 1, FButton.y + 1, FButton.w - 2, FButton.h - 2};
         SDL_FillRect(Surface, &Face, SDL_MapRGB(Surface->format, 225, 225, 225));
         int W = 0, H = 0;
-        if (Font() && TTF_SizeUTF8(Font(), "OK", &W, &H) == 0)
+        if (TextSize("OK", W, H))
             Text(Surface, "OK", FButton.x + (FButton.w - W) / 2, FButton.y + (FButton.h - H) / 2);
         SDL_UpdateWindowSurface(FWindow);
     }
@@ -246,11 +325,13 @@ void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
 }
 
 void StopMessageBoxes() {
-    if (GFont)
-        TTF_CloseFont(GFont);
+    if (!GFont)
+        return; // no box had its font: SDL2_ttf may not even be loaded
+    const TFontCalls *C = FontCalls();
+    C->CloseFont(GFont);
     GFont = nullptr;
-    if (TTF_WasInit())
-        TTF_Quit();
+    if (C->WasInit())
+        C->Quit();
 }
 
 } // namespace TavrixDetail
