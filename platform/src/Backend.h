@@ -18,6 +18,13 @@
 //   X11Window.cpp    what needs Xlib itself: window ids, titles, the connection's wait, errors
 //   Win32Calls.cpp   device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp   modal message boxes drawn with SDL2_ttf
+// The Win32 backend (platform/src/win32, its header Win32Backend.h):
+//   Win32Backend.cpp the window class, form windows, the window procedure's messages
+//   EventLoop.cpp    one turn of the loop, the thread timers
+//   System.cpp       the user's locale and the program's name
+//   Unicode.cpp      UTF-8 and UTF-16, GetLastError's words
+//   Win32Calls.cpp   the system's pixel-format, context, swap and message-box calls with ours
+//   MessageBox.cpp   the system's modal message boxes, answered by the test hook
 #pragma once
 
 #include "TavrixForms.h"
@@ -66,6 +73,8 @@ void ScheduleTimer(TTimer *Timer, bool Run);
 // One turn of the loop: the timers that are due, then the events, waiting no longer than
 // until the next timer is due or WaitUntil, whichever comes first.
 void RunLoopTurn(Clock::time_point WaitUntil);
+// Drops a quit request still waiting in the window system's queue.
+void DropQueuedQuit();
 // Modal message boxes; answered by the test hook when one is set.
 void RunMessageBox(const TavrixTesting::TShownBox &Box);
 
