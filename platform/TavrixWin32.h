@@ -254,6 +254,9 @@ HGLRC wglCreateContext(HDC Dc);
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context);
 // The system's SwapBuffers, after the testing hooks have seen the frame in the back buffer.
 BOOL SwapBuffers(HDC Dc);
+// The system's PostQuitMessage; Application->Terminated() tells of it at once, as the loop
+// will once it reads the quit message.
+void PostQuitMessage(int ExitCode);
 // A modal box owned by the window with the UTF-8 text and caption, shown by MessageBoxW;
 // answered by the testing hook when one is set. The button pressed (IDOK), or 0 on failure.
 int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
@@ -268,6 +271,7 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 #define wglCreateContext ::Tavrix::Win32::wglCreateContext
 #define wglMakeCurrent ::Tavrix::Win32::wglMakeCurrent
 #define SwapBuffers ::Tavrix::Win32::SwapBuffers
+#define PostQuitMessage ::Tavrix::Win32::PostQuitMessage
 #define MessageBoxA ::Tavrix::Win32::MessageBoxA
 #endif
 

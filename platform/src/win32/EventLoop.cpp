@@ -21,8 +21,13 @@ std::vector<TTimerEntry> GTimers;
 void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
     const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
                                     [Id](const TTimerEntry &E) { return E.Id == Id; });
-    if (Entry != GTimers.end())
-        Entry->Timer->OnTimer()(Entry->Timer);
+    if (Entry == GTimers.end())
+        return;
+    // The next tick counts from this one, as the interval promises: set again, the timer
+    // starts its interval anew instead of keeping the old schedule.
+    TTimer *Timer = Entry->Timer;
+    SetTimer(nullptr, Id, Timer->Interval(), Tick);
+    Timer->OnTimer()(Timer);
 }
 
 // Handles every message waiting; false when there was none.

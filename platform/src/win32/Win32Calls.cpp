@@ -1,5 +1,5 @@
-// The system's pixel-format, context, swap and message-box calls with the layer's part: the
-// failure's cause for LastPlatformError, the testing hooks, UTF-8 text.
+// The system's pixel-format, context, swap, quit and message-box calls with the layer's part:
+// the failure's cause for LastPlatformError, the testing hooks, the quit flag, UTF-8 text.
 #include "Win32Backend.h"
 
 // Below, the names are the system's functions again; ours are qualified.
@@ -8,6 +8,7 @@
 #undef wglCreateContext
 #undef wglMakeCurrent
 #undef SwapBuffers
+#undef PostQuitMessage
 #undef MessageBoxA
 
 namespace Tavrix {
@@ -41,6 +42,11 @@ BOOL SwapBuffers(HDC Dc) {
         return Failure(FALSE, "SwapBuffers", "no device context");
     BeforeSwap();
     return ::SwapBuffers(Dc) ? TRUE : Failure(FALSE, "SwapBuffers", LastErrorText());
+}
+
+void PostQuitMessage(int ExitCode) {
+    PostQuit();
+    ::PostQuitMessage(ExitCode);
 }
 
 int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type) {
