@@ -59,7 +59,8 @@ void ClientSize(HWND Window, int &Width, int &Height);
 void SetWindowCaption(HWND Window, const AnsiString &Caption);
 // Puts a size in the place of the real client size, or the real one back for nullopt.
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
-// The window system's own id of the window (an X window id), 0 where there is none.
+// The window system's own id of the window (an X window id, an HWND's value), 0 where there
+// is none.
 unsigned long NativeWindowId(HWND Window);
 
 // The modifiers held as of the event being handled, or the set a test sends its message with

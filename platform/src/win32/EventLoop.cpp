@@ -26,7 +26,12 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
     // The next tick counts from this one, as the interval promises: set again, the timer
     // starts its interval anew instead of keeping the old schedule.
     TTimer *Timer = Entry->Timer;
-    SetTimer(nullptr, Id, Timer->Interval(), Tick);
+    Entry->Id = SetTimer(nullptr, Id, Timer->Interval(), Tick);
+    if (!Entry->Id) {
+        RecordFailure("SetTimer: " + LastErrorText());
+        KillTimer(nullptr, Id);
+        GTimers.erase(Entry);
+    }
     Timer->OnTimer()(Timer);
 }
 
