@@ -28,7 +28,9 @@ wait_for() {
   done
   return 1
 }
-window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
+# Wine may replace a window's X window while it sets the window up: only a mapped one counts,
+# and it is looked up again for each step.
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 shows() { [ -n "$(window_named "$1")" ]; }
 gone() { [ -z "$(window_named "$1")" ]; }
 shot() { import -window "$window" "$shots/$1.png"; }
@@ -43,12 +45,14 @@ cd "$work"
 pid=$!
 
 wait_for shows '^Tavrix, OpenGL' || fail "the demo's window never showed"
-window=$(window_named '^Tavrix, OpenGL')
-eval "$(xdotool getwindowgeometry --shell "$window")"
-cx=$((WIDTH / 2)) cy=$((HEIGHT / 2))
 
+# The window's size, and its screenshot with the middle not black.
 sphere_drawn() {
-  shot start
+  window=$(window_named '^Tavrix, OpenGL')
+  [ -n "$window" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$window")" || return 1
+  cx=$((WIDTH / 2)) cy=$((HEIGHT / 2))
+  shot start 2>/dev/null || return 1
   awk -v mean="$(centre_brightness start)" 'BEGIN { exit !(mean > 0.05) }'
 }
 wait_for sphere_drawn || fail "the middle of the window stays black: no sphere"
@@ -76,14 +80,17 @@ echo "the drag changed $turned pixels"
 [ "$turned" -gt 1000 ] || fail "a left drag did not turn the sphere"
 
 # F1 shows the about box, Enter dismisses it.
-xdotool key --window "$window" F1
+xdotool windowactivate --sync "$window" key --delay 0 F1
 wait_for shows '^TTavrix$' || fail "F1 showed no box titled TTavrix"
 box=$(window_named '^TTavrix$')
-xdotool windowactivate --sync "$box" key Return
+# Keys go as press and release at once: a release that came after the window it belongs to is
+# gone would never reach Wine, which would keep the key held for the programs that come after.
+xdotool windowactivate --sync "$box" key --delay 0 Return
 wait_for gone '^TTavrix$' || fail "Enter left the about box open"
 
 # Escape ends the program with exit code 0.
-xdotool key --window "$window" Escape
+window=$(window_named '^Tavrix, OpenGL')
+xdotool windowactivate --sync "$window" key --delay 0 Escape
 status=0
 wait "$pid" || status=$?
 pid=

@@ -199,7 +199,7 @@ TEST_F(RealBoxTest, ABoxShowsItsUtf8TextsAndHoldsTheOwnerUntilOkIsPressed) {
     });
     const int Result = MessageBoxA(Owner->Handle(), "Tre\xC5\x9B\xC4\x87 \xE2\x80\x93 ok",
                                    Title.Utf8, MB_OK | MB_ICONINFORMATION);
-    EXPECT_EQ(Result, IDOK);
+    EXPECT_EQ(Result, IDOK) << LastPlatformError();
     ASSERT_NE(Seen, nullptr) << "the box never showed with its title";
     EXPECT_EQ(SeenText, L"Tre\u015B\u0107 \u2013 ok");
     EXPECT_FALSE(OwnerEnabled) << "the owner takes no input while its box is open";
