@@ -32,7 +32,7 @@ tools/with-xvfb.sh bash -c '
   wineserver --persistent
   wine wineboot </dev/null >/dev/null 2>&1
   status=0
-  ctest --test-dir "$0" -j1 --output-on-failure "${@:1}" </dev/null || status=$?
+  ctest --test-dir "$0" -j1 --output-on-failure "$@" </dev/null || status=$?
   wineserver --kill
   exit "$status"
 ' "$build" "$@"
