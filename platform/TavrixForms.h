@@ -287,9 +287,10 @@ public:
 void ShowMessage(const AnsiString &Msg);
 
 // Why the newest failing platform call failed, in one line that says what failed and why (SDL's
-// words where SDL refused: "ChoosePixelFormat: GLX is not supported"). The calls are
-// Application->Initialize, window creation, message boxes and those of TavrixWin32.h. Empty
-// until one fails; kept until the next failure replaces it or ClearPlatformError empties it.
+// words where SDL refused: "ChoosePixelFormat: GLX is not supported"; on Windows GetLastError's
+// code and words). The calls are Application->Initialize, window creation, message boxes and
+// those of TavrixWin32.h. Empty until one fails; kept until the next failure replaces it or
+// ClearPlatformError empties it.
 AnsiString LastPlatformError();
 void ClearPlatformError();
 

@@ -114,7 +114,8 @@ LRESULT SendWheel(TCustomForm &Form, UINT Msg, int Delta, int X, int Y, WPARAM B
 void OverrideClientSize(TCustomForm &Form, int Width, int Height);
 void ClearClientSizeOverride(TCustomForm &Form);
 
-// Chooses the SDL video driver ("x11", "offscreen") before Application->Initialize.
+// Chooses the SDL video driver ("x11", "offscreen") before Application->Initialize; Windows
+// has one window system, and the name is ignored there.
 void UseVideoDriver(const char *Name);
 
 // Runs the real message loop (waiting, timers, paints) until `Done` answers true or the time
@@ -124,7 +125,8 @@ bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeo
 // Drops a quit message that a destroyed form left behind, so that a later loop runs.
 void ClearQuitMessage();
 
-// The window-system id of the form's window (the X11 window for xdotool), 0 without one.
+// The window-system id of the form's window (the X11 window for xdotool, the HWND's value on
+// Windows), 0 without one.
 unsigned long NativeWindowId(TCustomForm &Form);
 
 } // namespace TavrixTesting

@@ -1,5 +1,6 @@
 // The window-system vocabulary the view form is written in: handles, messages, key codes and
-// the GDI/WGL calls that set up an OpenGL surface, carried out on SDL2 and GLX.
+// the GDI/WGL calls that set up an OpenGL surface. On Windows they are the system's own, from
+// <windows.h> and <GL/gl.h>; elsewhere the layer carries them out on SDL2 and GLX.
 //
 // Supported: one GL window per form, double-buffered RGBA with a depth buffer, contexts that
 // are created, made current, released and deleted on the UI thread, buffer swaps, maximise and
@@ -7,8 +8,19 @@
 // drawing into the device context, contexts shared between windows.
 #pragma once
 
-#include <cstdint>
+#ifdef _WIN32
+// The system's own headers, as a Windows program has them; the lean set is enough for us.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
+#include <GL/gl.h>
+#else
+#include <cstdint>
 // Macros on Win32, and in jpeglib and glib as well, with the same values: whichever header
 // comes first defines them.
 #ifndef TRUE
@@ -16,6 +28,7 @@
 #endif
 #ifndef FALSE
 #define FALSE 0
+#endif
 #endif
 
 // The platform's public names live in Tavrix::Names, which is inline: `Tavrix::HWND` and
@@ -25,6 +38,7 @@
 namespace Tavrix {
 inline namespace Names {
 
+#ifndef _WIN32
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -52,6 +66,7 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
     return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
+#endif
 
 // One window message as the form's hook receives it.
 struct TMessage {
@@ -61,6 +76,7 @@ struct TMessage {
     LRESULT Result = 0;
 };
 
+#ifndef _WIN32
 // Window messages.
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_SIZE = 0x0005;
@@ -219,8 +235,44 @@ BOOL ShowWindow(HWND Window, int Command);
 // Modal box owned by the window (input to the owner is held back until it is dismissed);
 // always IDOK, its only button.
 int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
+#endif
 
 } // namespace Names
+
+#ifdef _WIN32
+// The calls that Windows programs make by these names, with the layer's part added; the macros
+// below put them in the place of the system's. Each keeps a failure's cause (GetLastError's
+// words) for LastPlatformError.
+namespace Win32 {
+// The system's ChoosePixelFormat.
+int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request);
+// The system's SetPixelFormat.
+BOOL SetPixelFormat(HDC Dc, int Index, const PIXELFORMATDESCRIPTOR *Request);
+// The system's wglCreateContext.
+HGLRC wglCreateContext(HDC Dc);
+// The system's wglMakeCurrent; a context is refused while TavrixTesting::FailMakeCurrent asks.
+BOOL wglMakeCurrent(HDC Dc, HGLRC Context);
+// The system's SwapBuffers, after the testing hooks have seen the frame in the back buffer.
+BOOL SwapBuffers(HDC Dc);
+// The system's PostQuitMessage; Application->Terminated() tells of it at once, as the loop
+// will once it reads the quit message.
+void PostQuitMessage(int ExitCode);
+// A modal box owned by the window with the UTF-8 text and caption, shown by MessageBoxW;
+// answered by the testing hook when one is set. The button pressed (IDOK), or 0 on failure.
+int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
+} // namespace Win32
+#endif
+
 } // namespace Tavrix
+
+#ifdef _WIN32
+#define ChoosePixelFormat ::Tavrix::Win32::ChoosePixelFormat
+#define SetPixelFormat ::Tavrix::Win32::SetPixelFormat
+#define wglCreateContext ::Tavrix::Win32::wglCreateContext
+#define wglMakeCurrent ::Tavrix::Win32::wglMakeCurrent
+#define SwapBuffers ::Tavrix::Win32::SwapBuffers
+#define PostQuitMessage ::Tavrix::Win32::PostQuitMessage
+#define MessageBoxA ::Tavrix::Win32::MessageBoxA
+#endif
 
 using namespace Tavrix::Names;

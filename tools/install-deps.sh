@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: "demo" for building and running the demo,
-# "test" for everything the tests need as well. Uses sudo when not run as root.
+# "test" for everything the tests need as well, "windows" for the Windows build and its tests
+# under Wine. Uses sudo when not run as root.
 set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
       libjpeg-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth x11-utils imagemagick)
 test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev)
 
+# "windows": the cross compilers, Wine, and the display and X tools the tests run with.
+windows=(cmake make g++-mingw-w64-x86-64-win32 wine wine64 xvfb xauth openbox xdotool imagemagick
+         locales)
+
 wanted=("${demo[@]}")
 [ "${1:-demo}" = test ] && wanted+=("${test[@]}")
+[ "${1:-demo}" = windows ] && wanted=("${windows[@]}")
 # "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
 bench=(libbenchmark-dev freeglut3-dev openbox)
 [ "${1:-demo}" = bench ] && wanted+=("${bench[@]}")
@@ -27,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # One test checks numbers in a locale whose decimal separator is a comma.
-if [ "${1:-demo}" = test ] && ! locale -a 2>/dev/null | grep -qi '^pl_PL\.utf-\?8$'; then
+if { [ "${1:-demo}" = test ] || [ "${1:-demo}" = windows ]; } && ! locale -a 2>/dev/null | grep -qi '^pl_PL\.utf-\?8$'; then
   as_root sed -i 's/^# *\(pl_PL.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^pl_PL.UTF-8 UTF-8' /etc/locale.gen || echo 'pl_PL.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null

@@ -164,6 +164,7 @@ bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeo
 }
 
 void ClearQuitMessage() {
+    DropQueuedQuit();
     ClearQuit();
 }
 

@@ -18,6 +18,13 @@
 //   X11Window.cpp    what needs Xlib itself: window ids, titles, the connection's wait, errors
 //   Win32Calls.cpp   device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp   modal message boxes drawn with SDL2_ttf
+// The Win32 backend (platform/src/win32, its header Win32Backend.h):
+//   Win32Backend.cpp the window class, form windows, the window procedure's messages
+//   EventLoop.cpp    one turn of the loop, the thread timers
+//   System.cpp       the user's locale and the program's name
+//   Unicode.cpp      UTF-8 and UTF-16, GetLastError's words
+//   Win32Calls.cpp   the system's pixel-format, context, swap and message-box calls with ours
+//   MessageBox.cpp   the system's modal message boxes, answered by the test hook
 #pragma once
 
 #include "TavrixForms.h"
@@ -52,7 +59,8 @@ void ClientSize(HWND Window, int &Width, int &Height);
 void SetWindowCaption(HWND Window, const AnsiString &Caption);
 // Puts a size in the place of the real client size, or the real one back for nullopt.
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
-// The window system's own id of the window (an X window id), 0 where there is none.
+// The window system's own id of the window (an X window id, an HWND's value), 0 where there
+// is none.
 unsigned long NativeWindowId(HWND Window);
 
 // The modifiers held as of the event being handled, or the set a test sends its message with
@@ -66,6 +74,8 @@ void ScheduleTimer(TTimer *Timer, bool Run);
 // One turn of the loop: the timers that are due, then the events, waiting no longer than
 // until the next timer is due or WaitUntil, whichever comes first.
 void RunLoopTurn(Clock::time_point WaitUntil);
+// Drops a quit request still waiting in the window system's queue.
+void DropQueuedQuit();
 // Modal message boxes; answered by the test hook when one is set.
 void RunMessageBox(const TavrixTesting::TShownBox &Box);
 

@@ -3,7 +3,6 @@
 #include "PictureForm.h"
 #include "RecordingForm.h"
 
-#include <cerrno>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -185,7 +184,7 @@ protected:
 
 TEST_F(BoxLogTest, RecordsEachBoxWithItsOwnerTitleTextAndStyleAndDismissesItAtOnce) {
     const auto Owner = TestSupport::MakeForm<TRecordingForm>();
-    const std::string Program = program_invocation_short_name;
+    const std::string Program = TAVRIX_TEST_PROGRAM;
     TavrixTesting::TBoxLog Log;
     ShowMessage("Pierwsza");
     EXPECT_EQ(MessageBoxA(Owner->Handle(), "Druga", "Tytuł", MB_OK | MB_ICONINFORMATION), IDOK);

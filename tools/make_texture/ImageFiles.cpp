@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -73,7 +74,7 @@ void PutHeaders(std::ofstream &Stream, const TInfoHeader &Info, std::uint32_t He
 
 void WriteJpeg(const std::filesystem::path &Path, int Width, int Height, int Quality,
                const TRgbRowFill &FillRow) {
-    std::unique_ptr<std::FILE, TFileClose> File(std::fopen(Path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, TFileClose> File(std::fopen(Path.string().c_str(), "wb"));
     if (!File)
         throw std::runtime_error("cannot create " + Path.string());
     jpeg_compress_struct Info;
@@ -146,11 +147,23 @@ void WriteBlankRle8Bmp(const std::filesystem::path &Path, int Width, int Height)
     Finish(Stream, Path);
 }
 
+// A name nobody has taken yet: create_directory fails for one that exists, as mkdtemp would.
 TScratchDirectory::TScratchDirectory() {
-    std::string Template = (std::filesystem::temp_directory_path() / "tavrix-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-        throw std::runtime_error("cannot create a directory in " + Template);
-    FPath = Template;
+    const std::filesystem::path Temporary = std::filesystem::temp_directory_path();
+    std::random_device Seed;
+    std::mt19937_64 Names(Seed());
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        const std::filesystem::path Candidate =
+            Temporary / ("tavrix-" + std::to_string(Names() % 1000000000));
+        std::error_code Error;
+        if (std::filesystem::create_directory(Candidate, Error)) {
+            FPath = Candidate;
+            return;
+        }
+        if (Error)
+            break;
+    }
+    throw std::runtime_error("cannot create a directory in " + Temporary.string());
 }
 
 TScratchDirectory::~TScratchDirectory() {

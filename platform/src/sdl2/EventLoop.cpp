@@ -78,6 +78,12 @@ void RunLoopTurn(Clock::time_point WaitUntil) {
     PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
 }
 
+// A signal's or the window manager's request that SDL has queued but not yet handed over.
+void DropQueuedQuit() {
+    if (VideoReady())
+        SDL_FlushEvent(SDL_QUIT);
+}
+
 } // namespace TavrixDetail
 } // namespace Names
 } // namespace Tavrix

@@ -1,0 +1,95 @@
+// One turn of the loop and the timers, which are thread timers of the UI thread: the system
+// puts a tick in the queue when one is due (never more than one waiting, so no burst follows a
+// slow frame), and whichever loop reads the queue runs it, a message box's included.
+#include "Win32Backend.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+struct TTimerEntry {
+    TTimer *Timer;
+    UINT_PTR Id;
+};
+
+std::vector<TTimerEntry> GTimers;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
+    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
+                                    [Id](const TTimerEntry &E) { return E.Id == Id; });
+    if (Entry == GTimers.end())
+        return;
+    // The next tick counts from this one, as the interval promises: set again, the timer
+    // starts its interval anew instead of keeping the old schedule.
+    TTimer *Timer = Entry->Timer;
+    Entry->Id = SetTimer(nullptr, Id, Timer->Interval(), Tick);
+    if (!Entry->Id) {
+        RecordFailure("SetTimer: " + LastErrorText());
+        KillTimer(nullptr, Id);
+        GTimers.erase(Entry);
+    }
+    Timer->OnTimer()(Timer);
+}
+
+// Handles every message waiting; false when there was none.
+bool HandleQueue() {
+    bool Any = false;
+    MSG Message;
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+        Any = true;
+        if (Message.message == WM_QUIT) {
+            PostQuit();
+            return true;
+        }
+        TranslateMessage(&Message);
+        DispatchMessageW(&Message);
+        if (QuitPosted())
+            return true;
+    }
+    return Any;
+}
+
+} // namespace
+
+void ScheduleTimer(TTimer *Timer, bool Run) {
+    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
+                                    [Timer](const TTimerEntry &E) { return E.Timer == Timer; });
+    if (Entry != GTimers.end()) {
+        KillTimer(nullptr, Entry->Id);
+        GTimers.erase(Entry);
+    }
+    if (!Run)
+        return;
+    const UINT_PTR Id = SetTimer(nullptr, 0, Timer->Interval(), Tick);
+    if (Id)
+        GTimers.push_back({Timer, Id});
+    else
+        RecordFailure("SetTimer: " + LastErrorText());
+}
+
+void RunLoopTurn(Clock::time_point WaitUntil) {
+    if (HandleQueue() || QuitPosted())
+        return;
+    const auto Now = Clock::now();
+    if (WaitUntil <= Now)
+        return;
+    // Whole milliseconds, rounded up: waking early would only wait again.
+    const auto Wait = std::chrono::ceil<std::chrono::milliseconds>(WaitUntil - Now).count();
+    const DWORD Timeout = static_cast<DWORD>(std::min<long long>(Wait, INFINITE - 1));
+    MsgWaitForMultipleObjectsEx(0, nullptr, Timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    HandleQueue();
+}
+
+void DropQueuedQuit() {
+    MSG Message;
+    while (PeekMessageW(&Message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix

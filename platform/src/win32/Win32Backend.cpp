@@ -1,0 +1,251 @@
+// Win32 backend: the window class, form windows and the window procedure that turns the
+// system's messages into the form's hook.
+//
+// Delivered to the hook, with the system's parameters: WM_SIZE (when the client size or its
+// kind changes), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, key and system-key messages,
+// mouse moves, buttons with double clicks, both wheels. Every other message gets the default
+// handling alone. WM_CREATE and the first WM_SIZE come from TCustomForm::Handle, so the ones the
+// system sends while CreateWindowExW runs are not delivered.
+#include "Win32Backend.h"
+
+#include <algorithm>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+constexpr const wchar_t *FormClass = L"TavrixForm";
+bool GVideoReady = false;
+
+LRESULT Deliver(TFormWindow &Data, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage Message{Msg, WParam, LParam, 0};
+    DeliverMessage(*Data.Form, Message);
+    return Message.Result;
+}
+
+WPARAM ButtonFlag(UINT Msg) {
+    switch (Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return MK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: return MK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: return MK_MBUTTON;
+    default: return 0;
+    }
+}
+
+// A drag keeps its messages when the pointer leaves the window, as on X11: the window holds
+// the mouse capture while any button is down.
+void TrackButtons(HWND Window, TFormWindow &Data, UINT Msg) {
+    const WPARAM Flag = ButtonFlag(Msg);
+    const bool Down = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
+                      Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
+    const WPARAM Before = Data.Buttons;
+    Data.Buttons = Down ? Data.Buttons | Flag : Data.Buttons & ~Flag;
+    if (!Before && Data.Buttons)
+        SetCapture(Window);
+    else if (Before && !Data.Buttons)
+        ReleaseCapture();
+}
+
+LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_NCCREATE)
+        SetWindowLongPtrW(Window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(
+                              reinterpret_cast<const CREATESTRUCTW *>(LParam)->lpCreateParams));
+    // OpenGL paints every pixel: an erased background would only show between frames.
+    if (Msg == WM_ERASEBKGND)
+        return 1;
+    TFormWindow *Data = FormWindow(Window);
+    if (!Data || !Data->Created)
+        return DefWindowProcW(Window, Msg, WParam, LParam);
+    // A real message handled inside one that a test sent tells the real modifiers.
+    const TModifierOverride Real(std::nullopt);
+    switch (Msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT Paint;
+        BeginPaint(Window, &Paint);
+        Deliver(*Data, WM_PAINT, 0, 0);
+        EndPaint(Window, &Paint);
+        return 0;
+    }
+    case WM_SIZE: {
+        const int Width = LOWORD(LParam), Height = HIWORD(LParam);
+        if (WParam == SIZE_MINIMIZED ||
+            (Width == Data->ReportedWidth && Height == Data->ReportedHeight))
+            return 0; // a move or a repeat: the hook has this size already
+        Data->ReportedWidth = Width;
+        Data->ReportedHeight = Height;
+        return Deliver(*Data, Msg, WParam, LParam);
+    }
+    case WM_SIZING: Deliver(*Data, Msg, WParam, LParam); return TRUE;
+    case WM_CLOSE:
+        if (!InputBlocked())
+            Deliver(*Data, Msg, WParam, LParam);
+        return 0; // the form decides: the system's default would destroy the window
+    case WM_SYSCOMMAND:
+        Deliver(*Data, Msg, WParam, LParam);
+        return DefWindowProcW(Window, Msg, WParam, LParam);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (InputBlocked())
+            return 0;
+        Deliver(*Data, Msg, WParam, LParam);
+        // Alt+F4 closes, as everywhere; Alt and F10 alone would open the system menu in a
+        // window that shows none, and swallow the keys that follow.
+        if (Msg == WM_SYSKEYDOWN && WParam == VK_F4)
+            return DefWindowProcW(Window, Msg, WParam, LParam);
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        if (InputBlocked())
+            return 0;
+        TrackButtons(Window, *Data, Msg);
+        return Deliver(*Data, Msg, WParam, LParam);
+    case WM_CAPTURECHANGED: Data->Buttons = 0; return 0;
+    default: return DefWindowProcW(Window, Msg, WParam, LParam);
+    }
+}
+
+} // namespace
+
+TFormWindow *FormWindow(HWND Window) {
+    return Window ? reinterpret_cast<TFormWindow *>(GetWindowLongPtrW(Window, GWLP_USERDATA))
+                  : nullptr;
+}
+
+bool VideoReady() {
+    return GVideoReady;
+}
+
+// Windows has one window system: there is no driver to choose.
+void UseVideoDriver(const char *) {}
+
+void StartVideo() {
+    if (GVideoReady)
+        return;
+    WNDCLASSEXW Class{};
+    Class.cbSize = sizeof Class;
+    Class.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    Class.lpfnWndProc = FormProcedure;
+    Class.hInstance = GetModuleHandleW(nullptr);
+    Class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    Class.lpszClassName = FormClass;
+    if (!RegisterClassExW(&Class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        ThrowFailure("No window class for the forms: RegisterClassExW: " + LastErrorText());
+    GVideoReady = true;
+}
+
+void StopVideo() {
+    if (!GVideoReady)
+        return;
+    UnregisterClassW(FormClass, GetModuleHandleW(nullptr));
+    GVideoReady = false;
+}
+
+HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                      const AnsiString &Caption) {
+    StartVideo();
+    auto *Data = new TFormWindow;
+    Data->Form = &Form;
+    // The resource's size is the outer size, as CreateWindowExW takes it.
+    const HWND Window = CreateWindowExW(0, FormClass, Wide(Caption).c_str(), WS_OVERLAPPEDWINDOW,
+                                        Left, Top, std::max(1, Width), std::max(1, Height), nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), Data);
+    if (!Window) {
+        const AnsiString Why = LastErrorText();
+        delete Data;
+        ThrowFailure("Cannot create a window: CreateWindowExW: " + Why);
+    }
+    RECT Client{};
+    GetClientRect(Window, &Client);
+    Data->ReportedWidth = Client.right;
+    Data->ReportedHeight = Client.bottom;
+    Data->Created = true;
+    return Window;
+}
+
+void DestroyFormWindow(HWND Window) {
+    TFormWindow *Data = FormWindow(Window);
+    if (!Data)
+        return;
+    // The form is being destroyed: what the window hears from now on stays with the system.
+    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+    DestroyWindow(Window);
+    delete Data;
+}
+
+void ShowFormWindow(HWND Window) {
+    ShowWindow(Window, SW_SHOW);
+}
+
+void ClientSize(HWND Window, int &Width, int &Height) {
+    if (const TFormWindow *Data = FormWindow(Window); Data && Data->SizeOverride) {
+        Width = Data->SizeOverride->first;
+        Height = Data->SizeOverride->second;
+        return;
+    }
+    RECT Client{};
+    GetClientRect(Window, &Client);
+    Width = Client.right;
+    Height = Client.bottom;
+}
+
+void SetWindowCaption(HWND Window, const AnsiString &Caption) {
+    if (!SetWindowTextW(Window, Wide(Caption).c_str()))
+        RecordFailure("SetWindowTextW: " + LastErrorText());
+}
+
+void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
+    if (TFormWindow *Data = FormWindow(Window))
+        Data->SizeOverride = Size;
+}
+
+// Window handles are 32-bit values, even in 64-bit processes.
+unsigned long NativeWindowId(HWND Window) {
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(Window));
+}
+
+// The keyboard's state as of the message being handled, not as of now.
+TShiftState HeldModifiers() {
+    if (const auto Injected = InjectedModifiers())
+        return *Injected;
+    TShiftState Shift;
+    if (GetKeyState(VK_SHIFT) < 0)
+        Shift << ssShift;
+    if (GetKeyState(VK_MENU) < 0)
+        Shift << ssAlt;
+    if (GetKeyState(VK_CONTROL) < 0)
+        Shift << ssCtrl;
+    return Shift;
+}
+
+int ScreenWidth() {
+    return VideoReady() ? GetSystemMetrics(SM_CXSCREEN) : 0;
+}
+
+int ScreenHeight() {
+    return VideoReady() ? GetSystemMetrics(SM_CYSCREEN) : 0;
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix

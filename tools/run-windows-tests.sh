@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Windows version with MinGW-w64 (build-mingw) and runs its tests under Wine on a
+# private Xvfb with openbox. Installs what is missing first; the Wine prefix and libjpeg-turbo
+# for MinGW are made once per machine (in ~/.cache, see tools/build-libjpeg-mingw.sh).
+# Usage: tools/run-windows-tests.sh [ctest arguments...]
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+build=build-mingw
+
+tools/install-deps.sh windows
+jpeg=$(tools/build-libjpeg-mingw.sh)
+
+export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/tavrix-wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=} # no Mono or Gecko prompts
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  tools/with-xvfb.sh --no-wm sh -c 'wineboot --init </dev/null >/dev/null 2>&1; wineserver --wait'
+fi
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
+  -DCMAKE_PREFIX_PATH="$jpeg" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON
+cmake --build "$build" -j "$(nproc)"
+
+# Wine's services run for the whole test run, started on the test display: started by a test,
+# they would keep its output pipes open and CTest would wait for them.
+tools/with-xvfb.sh bash -c '
+  wineserver --kill 2>/dev/null || true
+  wineserver --persistent
+  wine wineboot </dev/null >/dev/null 2>&1
+  status=0
+  ctest --test-dir "$0" -j1 --output-on-failure "$@" </dev/null || status=$?
+  wineserver --kill
+  exit "$status"
+' "$build" "$@"
