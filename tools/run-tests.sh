@@ -2,8 +2,9 @@
 # Sets up a fresh Debian 12 machine for the tests, builds, and runs every test (unit,
 # installed-package and end-to-end) under a private Xvfb with a window manager: first in the
 # plain build (build/), then once more built with AddressSanitizer, UBSan and LeakSanitizer
-# (build-asan/), where any report fails its test. Fails when either run fails; the second runs
-# even when the first failed, so one run shows both.
+# (build-asan/), where any report fails its test; last the Windows build (build-mingw/) with its
+# tests under Wine (tools/run-windows-tests.sh). Fails when any run fails; each runs even when
+# an earlier one failed, so one run shows all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +20,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=
   -DTAVRIX_BUILD_BENCH=OFF -DTAVRIX_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
 tools/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 300 || status=1
+
+tools/run-windows-tests.sh --timeout 300 || status=1
 exit "$status"
