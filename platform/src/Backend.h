@@ -26,6 +26,7 @@
 #include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Tavrix {
 inline namespace Names {
@@ -54,6 +55,8 @@ void SetWindowCaption(HWND Window, const AnsiString &Caption);
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
 // The window system's own id of the window (an X window id), 0 where there is none.
 unsigned long NativeWindowId(HWND Window);
+// Queues real wheel events for the window, one a step (TavrixTesting::PushWheelSteps).
+void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped);
 
 // The modifiers held as of the event being handled, or the set a test sends its message with
 // (InjectedModifiers first).

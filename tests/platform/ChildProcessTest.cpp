@@ -1,12 +1,13 @@
 // What touches the whole process runs in a child (platform_probe): start-up without a display,
-// an explicit offscreen driver, the user's locale (numbers, titles), boxes with no display, a
-// display without GLX, a window destroyed in a race with the X server, and the main form whose
-// closing ends the message loop.
+// the choice between Wayland and X11, an explicit offscreen driver, the user's locale (numbers,
+// titles), boxes with no display, a display without GLX, a window destroyed in a race with the X
+// server, and the main form whose closing ends the message loop.
 #include "XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -34,22 +35,50 @@ bool LocaleInstalled(const std::string &Name) {
 struct TNoDisplayCase {
     const char *Why;
     const char *Environment;
+    const char *Tried; // a pattern of the drivers tried, as the notice names each with its cause
 };
 
 TEST(ChildProcessTest, WithoutAReachableDisplayInitializeThrowsAndNoWindowIsMade) {
     const TNoDisplayCase Cases[] = {
-        {"DISPLAY unset", "-u DISPLAY"},
+        {"DISPLAY unset", "-u DISPLAY", "\\(video driver x11: "},
         // SDL would take this as its driver; the program does not.
-        {"DISPLAY unset, SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=offscreen"},
-        {"no server at DISPLAY", "DISPLAY=:9999"},
+        {"DISPLAY unset, SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=offscreen",
+         "\\(video driver x11: "},
+        {"no server at DISPLAY", "DISPLAY=:9999", "\\(video driver x11: "},
+        {"no compositor at WAYLAND_DISPLAY, DISPLAY unset",
+         "-u DISPLAY WAYLAND_DISPLAY=tavrix-no-compositor", "\\(video driver wayland: "},
+        // XWayland's X server is the fallback of a Wayland session; here both are away.
+        {"neither at WAYLAND_DISPLAY nor at DISPLAY",
+         "DISPLAY=:9999 WAYLAND_DISPLAY=tavrix-no-compositor",
+         "\\(video driver wayland: .*; video driver x11: "},
+        // Asked for by name, Wayland it is, whatever else is reachable.
+        {"SDL_VIDEODRIVER=wayland, no compositor",
+         "SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=tavrix-no-compositor",
+         "\\(video driver wayland: [^;]*\\)\n"},
     };
     for (const TNoDisplayCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
         const std::string Output = RunProbe(Case.Environment, "initialize");
-        EXPECT_TRUE(Contains(Output, "exception: No display is reachable")) << Output;
+        EXPECT_TRUE(std::regex_search(
+            Output, std::regex(std::string("exception: No display is reachable ") + Case.Tried)))
+            << Output;
         EXPECT_TRUE(Contains(Output, "cause: No display is reachable")) << Output;
         EXPECT_TRUE(Contains(Output, "no window")) << Output;
         EXPECT_FALSE(Contains(Output, "initialized")) << Output;
+    }
+}
+
+TEST(ChildProcessTest, AWaylandSessionWithoutItsCompositorRunsOnX11WhenDisplayIsSet) {
+    const char *const Environments[] = {
+        "WAYLAND_DISPLAY=tavrix-no-compositor",
+        "-u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR=/nonexistent",
+        // Asked for by name, X11 wins over the session.
+        "SDL_VIDEODRIVER=x11 WAYLAND_DISPLAY=tavrix-no-compositor",
+    };
+    for (const char *Environment : Environments) {
+        SCOPED_TRACE(Environment);
+        const std::string Output = RunProbe(Environment, "initialize");
+        EXPECT_TRUE(Contains(Output, "initialized\nX11 window: yes\n")) << Output;
     }
 }
 

@@ -51,11 +51,15 @@ public:
     int Paints = 0;
 };
 
-// Initialize, and whether a form can still get a window after it failed.
+// Initialize, whether the form's window is an X11 one, and whether a form can still get a
+// window after Initialize failed.
 int Initialize() {
     try {
         Application->Initialize();
         Say("initialized");
+        std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+        Form->Handle();
+        Say(std::string("X11 window: ") + (TavrixTesting::NativeWindowId(*Form) ? "yes" : "no"));
     } catch (const Exception &E) {
         Say("exception: " + E.Message());
         Say("cause: " + LastPlatformError());

@@ -1,7 +1,8 @@
 // The SDL2 backend's own interface: the objects behind the layer's handles and what the
 // backend's files share. Only the files in this folder include it.
 //
-// Supported: X11 (and Wayland through XWayland); SDL's offscreen driver when a test asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
+// asks for it.
 #pragma once
 
 #include "../Backend.h"
@@ -31,7 +32,8 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     bool Visible = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
     int FrameLookups = 0;
-    WPARAM Buttons = 0; // MK_ flags of the buttons held, as the messages so far told
+    WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
+    double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
 
     void HandleEvent(const SDL_Event &Event) override;
 };
