@@ -1,11 +1,13 @@
 // End-to-end tests of the demo: the real tavrix-demo on the test display (Xvfb with a window
-// manager), real X input from xdotool, and screenshots of its window compared in memory.
+// manager), real X input from xdotool, and screenshots of its window compared in memory; once
+// more on SDL's Wayland driver under a weston nested in the test display.
 // Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
 // the cases that watch it turn are skipped then.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,11 +59,11 @@ bool Xdotool(const std::string &Arguments) {
 }
 
 // The demo as a child process, started from the folder of its binary (where it looks for its
-// texture) on the given display (none when null), its standard error kept in a pipe. It is
-// killed with the object if still running.
+// texture) on the given X display and Wayland display (none when null), its standard error
+// kept in a pipe. It is killed with the object if still running.
 class TDemoProcess {
 public:
-    explicit TDemoProcess(const char *Display) {
+    explicit TDemoProcess(const char *Display, const char *WaylandDisplay = nullptr) {
         std::vector<std::string> Variables;
         for (char **Variable = environ; *Variable; ++Variable)
             if (std::strncmp(*Variable, "DISPLAY=", 8) != 0 &&
@@ -69,6 +71,8 @@ public:
                 Variables.emplace_back(*Variable);
         if (Display)
             Variables.push_back(std::string("DISPLAY=") + Display);
+        if (WaylandDisplay)
+            Variables.push_back(std::string("WAYLAND_DISPLAY=") + WaylandDisplay);
         std::vector<char *> Environment;
         for (std::string &Variable : Variables)
             Environment.push_back(Variable.data());
@@ -199,13 +203,12 @@ int XwininfoField(const std::string &Info, const std::string &Name) {
     return At == std::string::npos ? 0 : std::atoi(Info.c_str() + At + Name.size() + 4);
 }
 
-// The windows of a process, by the _NET_WM_PID that SDL sets on them; on the given display
-// when there is one, else on the test's.
-std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
+// The windows that xdotool's search with these arguments finds; on the given display when
+// there is one, else on the test's.
+std::vector<TWindowInfo> WindowsFound(const std::string &Search, const std::string &Display = "") {
     const std::string On = Display.empty() ? "" : "DISPLAY=" + Display + " ";
     std::vector<TWindowInfo> Windows;
-    std::istringstream Ids(
-        Output(On + "xdotool search --pid " + std::to_string(Pid) + " 2>/dev/null"));
+    std::istringstream Ids(Output(On + "xdotool search " + Search + " 2>/dev/null"));
     for (std::string Id; Ids >> Id;) {
         const std::string Info = Output(On + "xwininfo -id " + Id + " 2>/dev/null");
         // xwininfo: Window id: 0x400008 "the title"
@@ -225,6 +228,11 @@ std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
         Windows.push_back(Window);
     }
     return Windows;
+}
+
+// The windows of a process, by the _NET_WM_PID that SDL sets on them.
+std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
+    return WindowsFound("--pid " + std::to_string(Pid), Display);
 }
 
 // A screenshot of a window's client area, 8-bit RGB, rows top down.
@@ -947,6 +955,202 @@ TEST(DemoLosingItsDisplay, EndsWhenItsXServerGoesAway) {
     ASSERT_TRUE(Shown) << "no window of the demo; the demo " << Demo.WaitForExit(0ms);
     Server.Stop();
     EXPECT_NE(Demo.WaitForExit(5s), "still running") << "the demo outlived its display";
+}
+
+// A weston of the test's own on the test display (its X11 backend draws the desktop into an
+// X window of that size), with its Wayland socket in XDG_RUNTIME_DIR: a folder of its own
+// (mode 0700, as Wayland wants it) when the variable is unset, removed with the object.
+class TNestedWeston {
+public:
+    static constexpr int Width = 1000, Height = 700;
+
+    TNestedWeston() : FSocket("tavrix-e2e-" + std::to_string(getpid())) {
+        if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
+            FRuntime = Runtime;
+        } else {
+            char Folder[] = "/tmp/tavrix-runtime-XXXXXX";
+            if (!mkdtemp(Folder) || chmod(Folder, 0700) != 0)
+                throw std::runtime_error("no runtime folder for weston");
+            FRuntime = FOwnRuntime = Folder;
+            setenv("XDG_RUNTIME_DIR", Folder, 1);
+        }
+        const std::string Socket = "--socket=" + FSocket;
+        const std::string WidthArgument = "--width=" + std::to_string(Width);
+        const std::string HeightArgument = "--height=" + std::to_string(Height);
+        FPid = fork();
+        if (FPid == 0) {
+            const int Null = open("/dev/null", O_WRONLY);
+            dup2(Null, STDOUT_FILENO);
+            dup2(Null, STDERR_FILENO);
+            // No blanking of the desktop while the test runs.
+            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", Socket.c_str(),
+                   WidthArgument.c_str(), HeightArgument.c_str(), "--idle-time=0",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+
+    ~TNestedWeston() {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+        if (!FOwnRuntime.empty()) {
+            std::filesystem::remove_all(FOwnRuntime);
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    TNestedWeston(const TNestedWeston &) = delete;
+    TNestedWeston &operator=(const TNestedWeston &) = delete;
+
+    static bool Installed() { return std::system("command -v weston >/dev/null 2>&1") == 0; }
+
+    const std::string &Socket() const { return FSocket; }
+    bool Listening() const { return std::filesystem::exists(FRuntime + "/" + FSocket); }
+
+private:
+    std::string FSocket, FRuntime, FOwnRuntime;
+    pid_t FPid = -1;
+};
+
+// The demo's frame on weston's desktop: the box of the rows and columns that are mostly the
+// demo's black (weston's desktop has no such rows; the panel's text has a few black pixels).
+TRect BlackArea(const TShot &Desktop) {
+    std::vector<int> Rows(Desktop.Height), Columns(Desktop.Width);
+    for (int Y = 0; Y < Desktop.Height; ++Y)
+        for (int X = 0; X < Desktop.Width; ++X)
+            if (Desktop.IsBackground(X, Y)) {
+                ++Rows[Y];
+                ++Columns[X];
+            }
+    const auto First = [](const std::vector<int> &Counts, int Least) {
+        return static_cast<int>(std::find_if(Counts.begin(), Counts.end(),
+                                             [Least](int Count) { return Count >= Least; }) -
+                                Counts.begin());
+    };
+    const auto Last = [](const std::vector<int> &Counts, int Least) {
+        return static_cast<int>(Counts.rend() -
+                                std::find_if(Counts.rbegin(), Counts.rend(),
+                                             [Least](int Count) { return Count >= Least; })) -
+               1;
+    };
+    const int Top = First(Rows, 300), Bottom = Last(Rows, 300);
+    const int Left = First(Columns, 150), Right = Last(Columns, 150);
+    if (Bottom < Top || Right < Left)
+        return {};
+    return {Left, Top, Right - Left + 1, Bottom - Top + 1};
+}
+
+TShot Crop(const TShot &Shot, const TRect &Area) {
+    TShot Part;
+    if (Area.Width <= 0 || Area.X + Area.Width > Shot.Width || Area.Y + Area.Height > Shot.Height)
+        return Part;
+    Part.Width = Area.Width;
+    Part.Height = Area.Height;
+    for (int Y = Area.Y; Y < Area.Y + Area.Height; ++Y) {
+        const auto Row =
+            Shot.Rgb.begin() + (static_cast<std::ptrdiff_t>(Y) * Shot.Width + Area.X) * 3;
+        Part.Rgb.insert(Part.Rgb.end(), Row, Row + Area.Width * 3);
+    }
+    return Part;
+}
+
+// Native Wayland: the demo gets WAYLAND_DISPLAY and no DISPLAY, so SDL's Wayland driver is
+// its only way to the screen. xdotool's input reaches it through weston's X window (moves as
+// absolute XTest motion: weston does not follow a warped pointer).
+TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
+    if (!TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run on the test display (tools/with-xvfb.sh)";
+    TNestedWeston Weston;
+    ASSERT_TRUE(Within(10s, [&] { return Weston.Listening(); })) << "weston made no socket";
+    TWindowInfo Desktop;
+    ASSERT_TRUE(Within(10s, [&] {
+        // Weston's X11 backend sets no _NET_WM_PID (nor WM_NAME) on its window; its class tells.
+        for (const TWindowInfo &Window : WindowsFound("--class '^Weston Compositor$'"))
+            if (Window.Viewable && Window.Width == TNestedWeston::Width)
+                Desktop = Window;
+        return !Desktop.Id.empty();
+    })) << "no window of weston's on the test display";
+    const TRect Screen = ClientRect(Desktop.Id);
+    ASSERT_FALSE(Screen.Contains(0, 0)) << "weston's window covers the screen's corner";
+
+    TDemoProcess Demo(nullptr, Weston.Socket().c_str());
+    const auto Report = [&] { return "standard error of tavrix-demo:\n" + Demo.StandardError(); };
+    // The frame: the resource's 870 x 500 of black, the background cleared with alpha 0
+    // showing as black and not as weston's desktop, and the sphere in its middle.
+    TRect Frame;
+    const auto FrameShot = [&] { return Crop(Screenshot(Desktop), Frame); };
+    ASSERT_TRUE(
+        Within(15s,
+               [&] {
+                   const TShot Shot = Screenshot(Desktop);
+                   Frame = BlackArea(Shot);
+                   return Frame.Width == 870 && Frame.Height == 500 &&
+                          !Crop(Shot, Frame).IsBackground(Frame.Width / 2, Frame.Height / 2);
+               }))
+        << "no opaque frame of the demo with the sphere in its middle; " << Report();
+
+    const int CentreX = Screen.X + Frame.X + Frame.Width / 2;
+    const int CentreY = Screen.Y + Frame.Y + Frame.Height / 2;
+    const auto MoveTo = [](int X, int Y) {
+        return "mousemove " + std::to_string(X) + " " + std::to_string(Y);
+    };
+    const auto Still = [&] {
+        const auto Deadline = Clock::now() + 1500ms;
+        do {
+            const TShot First = FrameShot();
+            std::this_thread::sleep_for(300ms);
+            if (FrameShot().Rgb == First.Rgb)
+                return true;
+        } while (Clock::now() < Deadline);
+        return false;
+    };
+    const auto Changed = [&](const TShot &Before) {
+        return Within(2s, [&] { return FrameShot().Rgb != Before.Rgb; });
+    };
+    // The pointer enters weston's window from outside, then a click stops the start-up spin
+    // (and gives the demo the keyboard).
+    ASSERT_TRUE(Xdotool("windowactivate --sync " + Desktop.Id + " " + MoveTo(0, 0)));
+    ASSERT_TRUE(Xdotool(MoveTo(CentreX, CentreY) + " sleep 0.1 click 1"));
+    ASSERT_TRUE(Still()) << "the click did not stop the sphere; " << Report();
+
+    TShot Before = FrameShot();
+    std::string Drag = "mousedown 1";
+    for (int Step = 1; Step <= 5; ++Step)
+        Drag += " " + MoveTo(CentreX + 20 * Step, CentreY);
+    ASSERT_TRUE(Xdotool(Drag));
+    const bool Turned = Changed(Before);
+    const bool HeldStill = Still();
+    // The release leaves it turning at the last move's speed; a click stops it again.
+    ASSERT_TRUE(Xdotool("mouseup 1 sleep 0.1 click 1"));
+    EXPECT_TRUE(Turned) << "the drag did not turn the sphere";
+    EXPECT_TRUE(HeldStill) << "the sphere moved while the button was held still";
+    ASSERT_TRUE(Still());
+
+    // Three notches forward: the camera goes from 10 to 10 * 1.1^3 away, as on X11. Weston
+    // draws the pointer into the picture: it waits in a corner of the frame, and the sphere is
+    // measured along the middle row.
+    const auto WidthThroughTheMiddle = [](const TShot &Shot) {
+        int Width = 0;
+        for (int X = 0; X < Shot.Width; ++X)
+            Width += Shot.IsBackground(X, Shot.Height / 2) ? 0 : 1;
+        return Width;
+    };
+    ASSERT_TRUE(Xdotool(MoveTo(Screen.X + Frame.X + 5, Screen.Y + Frame.Y + 5)));
+    ASSERT_TRUE(Still());
+    Before = FrameShot();
+    ASSERT_TRUE(Xdotool("click --repeat 3 --delay 20 4"));
+    EXPECT_TRUE(Changed(Before)) << "the wheel changed nothing";
+    ASSERT_TRUE(Still());
+    const double End = 10 * std::pow(1.1, 3);
+    EXPECT_NEAR(static_cast<double>(WidthThroughTheMiddle(FrameShot())) /
+                    WidthThroughTheMiddle(Before),
+                std::sqrt((10 * 10 - 1) / (End * End - 1)), 0.015);
+
+    ASSERT_TRUE(Xdotool("key Escape"));
+    EXPECT_EQ(Demo.WaitForExit(10s), "exit code 0") << Report();
 }
 
 } // namespace

@@ -28,6 +28,7 @@ bool GVideoReady = false;
 std::string GRequestedDriver; // empty: the real display only
 std::unordered_map<Uint32, TEventTarget *> GTargets;
 void *GX11Connection = nullptr; // the display connection, known once a window exists
+bool GWayland = false;          // SDL's own Wayland driver runs
 
 WORD VirtualKey(const SDL_Keysym &Key) {
     const SDL_Scancode Code = Key.scancode;
@@ -161,10 +162,11 @@ void SendSizeIfChanged(TavrixWindow &Window) {
 // Matches the outer size to the resource once the window manager has put its frame around
 // the window: SDL sizes the client area, the form resource gives the outer size.
 // The frame comes some time after the window is shown, so the first few window events ask
-// again; without a window manager there is never a frame.
+// again; without a window manager there is never a frame. On Wayland SDL can neither tell the
+// frame's size nor place the window: the client area keeps the resource's size.
 void FitFrame(TavrixWindow &Window) {
     constexpr int Lookups = 16;
-    if (Window.FrameFitted || Window.FrameLookups >= Lookups)
+    if (Window.FrameFitted || Window.FrameLookups >= Lookups || GWayland)
         return;
     // A maximised window keeps the size the window manager gave it; the fit waits for the
     // restore, so that the normal size is the resource's.
@@ -202,6 +204,10 @@ int WholeNotches(double &Remainder, double Step) {
 
 bool VideoReady() {
     return GVideoReady;
+}
+
+bool OnWayland() {
+    return GWayland;
 }
 
 void UseVideoDriver(const char *Name) {
@@ -303,6 +309,7 @@ void StartVideo() {
         if (Why.empty()) {
             if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
                 HandleDisplayErrors();
+            GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
             GVideoReady = true;
             return;
         }
@@ -315,6 +322,7 @@ void StopVideo() {
     if (!GVideoReady)
         return;
     GX11Connection = nullptr;
+    GWayland = false;
     StopMessageBoxes();
     GVideoReady = false;
     SDL_Quit();
@@ -481,11 +489,15 @@ void PumpEvents(Clock::duration Timeout) {
         // The wait is our own, on the X connection, to the nanosecond: SDL's waits in whole
         // milliseconds (a timer would be late by the rounding), and to end one early it sends
         // an event to a window, which kills the program when the window is gone by then.
-        if (GX11Connection)
-            WaitForX11Input(GX11Connection, Timeout);
-        else
-            std::this_thread::sleep_for(Timeout); // the offscreen driver has no input
-        Got = SDL_PollEvent(&Event);
+        if (GWayland) {
+            Got = WaitForWaylandEvent(Event, Timeout);
+        } else {
+            if (GX11Connection)
+                WaitForX11Input(GX11Connection, Timeout);
+            else
+                std::this_thread::sleep_for(Timeout); // the offscreen driver has no input
+            Got = SDL_PollEvent(&Event);
+        }
     }
     while (Got) {
         Dispatch(Event);
@@ -519,10 +531,17 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             if (!InputBlocked())
                 Send(*this, WM_CLOSE, 0, 0);
             break;
-        // Only the window manager's own maximise and restore arrive here (SDL reports none
-        // for ShowWindow's), as the system commands it carried out.
-        case SDL_WINDOWEVENT_MAXIMIZED: Send(*this, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
-        case SDL_WINDOWEVENT_RESTORED: Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0); break;
+        // Only the window manager's own maximise and restore arrive here (SDL's X11 driver
+        // reports none for ShowWindow's, and on Wayland they are told apart), as the system
+        // commands it carried out.
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (Event.window.event == OwnStateEvent)
+                OwnStateEvent = SDL_WINDOWEVENT_NONE;
+            else
+                Send(*this, WM_SYSCOMMAND,
+                     Event.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SC_MAXIMIZE : SC_RESTORE, 0);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED: Send(*this, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
         default: break;
         }

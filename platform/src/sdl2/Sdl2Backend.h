@@ -34,6 +34,8 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     int FrameLookups = 0;
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
+    // On Wayland: the MAXIMIZED or RESTORED event that the program's own change will bring.
+    Uint8 OwnStateEvent = SDL_WINDOWEVENT_NONE;
 
     void HandleEvent(const SDL_Event &Event) override;
 };
@@ -58,6 +60,17 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
 void UnregisterTarget(SDL_Window *Window);
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
+
+// Whether SDL runs on its own Wayland driver (Sdl2Backend.cpp).
+bool OnWayland();
+
+// SDL's Wayland driver (WaylandWindow.cpp).
+// Waits up to Timeout for an event, as PumpEvents; true when it took one into Event.
+bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
+// Before the program maximises (Event SDL_WINDOWEVENT_MAXIMIZED) or restores the window: the
+// compositor reports the program's own change as SDL's X11 driver never does, and the event
+// it brings is then no system command of the user's. Nothing on other drivers.
+void ExpectOwnStateEvent(TavrixWindow &Window, Uint8 Event);
 
 // Xlib itself (X11Window.cpp); each does nothing, or gives 0 or null, on other drivers.
 unsigned long X11WindowId(SDL_Window *Window);

@@ -187,10 +187,13 @@ BOOL ShowWindow(HWND Window, int Command) {
     }
     if (!WasVisible)
         ShowFormWindow(Window);
-    if (Command == SW_SHOWMAXIMIZED)
+    if (Command == SW_SHOWMAXIMIZED) {
+        ExpectOwnStateEvent(*Window, SDL_WINDOWEVENT_MAXIMIZED);
         SDL_MaximizeWindow(Window->Sdl);
-    else if (Command == SW_RESTORE)
+    } else if (Command == SW_RESTORE) {
+        ExpectOwnStateEvent(*Window, SDL_WINDOWEVENT_RESTORED);
         SDL_RestoreWindow(Window->Sdl);
+    }
     return WasVisible ? TRUE : FALSE;
 }
 
