@@ -16,7 +16,7 @@
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale and the program's name
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
-//   WaylandWindow.cpp what differs under SDL's own Wayland driver: the wait, own state changes
+//   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 #pragma once

@@ -3,11 +3,12 @@
 // more on SDL's Wayland driver under a weston nested in the test display.
 // Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
 // the cases that watch it turn are skipped then.
+#include "NestedWeston.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -429,6 +431,38 @@ template <class TCondition> bool Within(Clock::duration Time, TCondition Conditi
     }
 }
 
+// Takes a screenshot of what a test watches.
+using TShooter = std::function<TShot()>;
+
+// Two screenshots a moment apart differ.
+bool TurningIn(const TShooter &Shoot) {
+    const TShot First = Shoot();
+    std::this_thread::sleep_for(300ms);
+    return Shoot().Rgb != First.Rgb;
+}
+
+// Within a second and a half the picture stays the same for a moment; input that is still on
+// its way gets that long to arrive.
+bool HoldsStillIn(const TShooter &Shoot) {
+    const auto Deadline = Clock::now() + 1500ms;
+    do {
+        if (!TurningIn(Shoot))
+            return true;
+    } while (Clock::now() < Deadline);
+    return false;
+}
+
+// The first screenshot that differs from Before; empty if none came within two seconds.
+TShot ChangedIn(const TShot &Before, const TShooter &Shoot) {
+    const auto Deadline = Clock::now() + 2s;
+    do {
+        TShot Now = Shoot();
+        if (Now.Rgb != Before.Rgb)
+            return Now;
+    } while (Clock::now() < Deadline);
+    return {};
+}
+
 class RunningDemo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -474,33 +508,15 @@ protected:
         return Taken;
     }
 
-    // Two screenshots a moment apart differ.
+    // The same on the demo's window.
     bool Turning() {
-        const TShot First = Shot();
-        std::this_thread::sleep_for(300ms);
-        return Shot().Rgb != First.Rgb;
+        return TurningIn([this] { return Shot(); });
     }
-
-    // Within a second and a half the picture stays the same for a moment; input that is still
-    // on its way gets that long to arrive.
     bool HoldsStill() {
-        const auto Deadline = Clock::now() + 1500ms;
-        do {
-            if (!Turning())
-                return true;
-        } while (Clock::now() < Deadline);
-        return false;
+        return HoldsStillIn([this] { return Shot(); });
     }
-
-    // The first screenshot that differs from Before; empty if none came within two seconds.
     TShot ChangedFrom(const TShot &Before) {
-        const auto Deadline = Clock::now() + 2s;
-        do {
-            TShot Now = Shot();
-            if (Now.Rgb != Before.Rgb)
-                return Now;
-        } while (Clock::now() < Deadline);
-        return {};
+        return ChangedIn(Before, [this] { return Shot(); });
     }
 
     int CentreX() const { return Window.Width / 2; }
@@ -957,63 +973,6 @@ TEST(DemoLosingItsDisplay, EndsWhenItsXServerGoesAway) {
     EXPECT_NE(Demo.WaitForExit(5s), "still running") << "the demo outlived its display";
 }
 
-// A weston of the test's own on the test display (its X11 backend draws the desktop into an
-// X window of that size), with its Wayland socket in XDG_RUNTIME_DIR: a folder of its own
-// (mode 0700, as Wayland wants it) when the variable is unset, removed with the object.
-class TNestedWeston {
-public:
-    static constexpr int Width = 1000, Height = 700;
-
-    TNestedWeston() : FSocket("tavrix-e2e-" + std::to_string(getpid())) {
-        if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
-            FRuntime = Runtime;
-        } else {
-            char Folder[] = "/tmp/tavrix-runtime-XXXXXX";
-            if (!mkdtemp(Folder) || chmod(Folder, 0700) != 0)
-                throw std::runtime_error("no runtime folder for weston");
-            FRuntime = FOwnRuntime = Folder;
-            setenv("XDG_RUNTIME_DIR", Folder, 1);
-        }
-        const std::string Socket = "--socket=" + FSocket;
-        const std::string WidthArgument = "--width=" + std::to_string(Width);
-        const std::string HeightArgument = "--height=" + std::to_string(Height);
-        FPid = fork();
-        if (FPid == 0) {
-            const int Null = open("/dev/null", O_WRONLY);
-            dup2(Null, STDOUT_FILENO);
-            dup2(Null, STDERR_FILENO);
-            // No blanking of the desktop while the test runs.
-            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", Socket.c_str(),
-                   WidthArgument.c_str(), HeightArgument.c_str(), "--idle-time=0",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-    }
-
-    ~TNestedWeston() {
-        if (FPid > 0) {
-            kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
-        }
-        if (!FOwnRuntime.empty()) {
-            std::filesystem::remove_all(FOwnRuntime);
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-
-    TNestedWeston(const TNestedWeston &) = delete;
-    TNestedWeston &operator=(const TNestedWeston &) = delete;
-
-    static bool Installed() { return std::system("command -v weston >/dev/null 2>&1") == 0; }
-
-    const std::string &Socket() const { return FSocket; }
-    bool Listening() const { return std::filesystem::exists(FRuntime + "/" + FSocket); }
-
-private:
-    std::string FSocket, FRuntime, FOwnRuntime;
-    pid_t FPid = -1;
-};
-
 // The demo's frame on weston's desktop: the box of the rows and columns that are mostly the
 // demo's black (weston's desktop has no such rows; the panel's text has a few black pixels).
 TRect BlackArea(const TShot &Desktop) {
@@ -1060,16 +1019,16 @@ TShot Crop(const TShot &Shot, const TRect &Area) {
 // its only way to the screen. xdotool's input reaches it through weston's X window (moves as
 // absolute XTest motion: weston does not follow a warped pointer).
 TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
-    if (!TNestedWeston::Installed())
+    if (!TestSupport::TNestedWeston::Installed())
         GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run on the test display (tools/with-xvfb.sh)";
-    TNestedWeston Weston;
-    ASSERT_TRUE(Within(10s, [&] { return Weston.Listening(); })) << "weston made no socket";
+    TestSupport::TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
     TWindowInfo Desktop;
     ASSERT_TRUE(Within(10s, [&] {
         // Weston's X11 backend sets no _NET_WM_PID (nor WM_NAME) on its window; its class tells.
         for (const TWindowInfo &Window : WindowsFound("--class '^Weston Compositor$'"))
-            if (Window.Viewable && Window.Width == TNestedWeston::Width)
+            if (Window.Viewable && Window.Width == TestSupport::TNestedWeston::Width)
                 Desktop = Window;
         return !Desktop.Id.empty();
     })) << "no window of weston's on the test display";
@@ -1097,18 +1056,9 @@ TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
     const auto MoveTo = [](int X, int Y) {
         return "mousemove " + std::to_string(X) + " " + std::to_string(Y);
     };
-    const auto Still = [&] {
-        const auto Deadline = Clock::now() + 1500ms;
-        do {
-            const TShot First = FrameShot();
-            std::this_thread::sleep_for(300ms);
-            if (FrameShot().Rgb == First.Rgb)
-                return true;
-        } while (Clock::now() < Deadline);
-        return false;
-    };
+    const auto Still = [&] { return HoldsStillIn(FrameShot); };
     const auto Changed = [&](const TShot &Before) {
-        return Within(2s, [&] { return FrameShot().Rgb != Before.Rgb; });
+        return !ChangedIn(Before, FrameShot).Rgb.empty();
     };
     // The pointer enters weston's window from outside, then a click stops the start-up spin
     // (and gives the demo the keyboard).

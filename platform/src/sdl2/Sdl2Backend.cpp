@@ -377,6 +377,7 @@ void ShowFormWindow(HWND Window) {
     SDL_ShowWindow(Window->Sdl);
     Window->Visible = true;
     FitFrame(*Window);
+    ExposeOnWayland(Window->Sdl);
 }
 
 void ClientSize(HWND Window, int &Width, int &Height) {
@@ -520,7 +521,11 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         if (Visible)
             FitFrame(*this);
         switch (Event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: SendSizeIfChanged(*this); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            OwnStateChange = false;
+            SendSizeIfChanged(*this);
+            ExposeOnWayland(Sdl);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             // An expose can come before the size change that it shows (the frame fit's, for
             // one): the hook hears of the size first, so that the paint draws at it.
@@ -531,16 +536,17 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             if (!InputBlocked())
                 Send(*this, WM_CLOSE, 0, 0);
             break;
-        // Only the window manager's own maximise and restore arrive here (SDL's X11 driver
-        // reports none for ShowWindow's, and on Wayland they are told apart), as the system
-        // commands it carried out.
+        // Only the window manager's own maximise and restore arrive here, as the system
+        // commands it carried out: SDL's X11 driver reports none for ShowWindow's (but for a
+        // late one on a loaded machine), and on Wayland SDL sets the new state itself and the
+        // reports that come before the new size are dropped.
         case SDL_WINDOWEVENT_MAXIMIZED:
+            if (!OwnStateChange)
+                Send(*this, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            break;
         case SDL_WINDOWEVENT_RESTORED:
-            if (Event.window.event == OwnStateEvent)
-                OwnStateEvent = SDL_WINDOWEVENT_NONE;
-            else
-                Send(*this, WM_SYSCOMMAND,
-                     Event.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SC_MAXIMIZE : SC_RESTORE, 0);
+            if (!OwnStateChange)
+                Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED: Send(*this, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
         default: break;

@@ -34,8 +34,7 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     int FrameLookups = 0;
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
-    // On Wayland: the MAXIMIZED or RESTORED event that the program's own change will bring.
-    Uint8 OwnStateEvent = SDL_WINDOWEVENT_NONE;
+    bool OwnStateChange = false;   // on Wayland: the program's maximise or restore awaits its size
 
     void HandleEvent(const SDL_Event &Event) override;
 };
@@ -67,10 +66,13 @@ bool OnWayland();
 // SDL's Wayland driver (WaylandWindow.cpp).
 // Waits up to Timeout for an event, as PumpEvents; true when it took one into Event.
 bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
-// Before the program maximises (Event SDL_WINDOWEVENT_MAXIMIZED) or restores the window: the
-// compositor reports the program's own change as SDL's X11 driver never does, and the event
-// it brings is then no system command of the user's. Nothing on other drivers.
-void ExpectOwnStateEvent(TavrixWindow &Window, Uint8 Event);
+// Queues an expose for the shown or resized window on Wayland; nothing on other drivers.
+void ExposeOnWayland(SDL_Window *Window);
+// Before the program maximises (or restores) the window. The compositor may still report the
+// state it had, in answers sent before it saw the request; until the new size arrives, its
+// reports of maximise and restore are no system commands of the user's. Nothing on other
+// drivers, or when the window is in that state already.
+void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
 
 // Xlib itself (X11Window.cpp); each does nothing, or gives 0 or null, on other drivers.
 unsigned long X11WindowId(SDL_Window *Window);

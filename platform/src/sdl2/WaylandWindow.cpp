@@ -1,8 +1,9 @@
-// What differs under SDL's own Wayland driver: the loop's wait, and the state changes that the
-// compositor reports for the program's own requests.
+// What differs under SDL's own Wayland driver: the loop's wait, the exposes that SDL does not
+// report, and the compositor's reports of the program's own maximise and restore.
 #include "Sdl2Backend.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace Tavrix {
@@ -22,12 +23,23 @@ bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout) {
     return SDL_PollEvent(&Event) != 0;
 }
 
-void ExpectOwnStateEvent(TavrixWindow &Window, Uint8 Event) {
+// SDL's Wayland driver reports an expose only when libdecor has drawn a frame, yet the
+// compositor shows a window only once it has drawn, and a new size needs a new picture.
+void ExposeOnWayland(SDL_Window *Window) {
     if (!OnWayland())
         return;
-    const bool Maximized = (SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) != 0;
-    if ((Event == SDL_WINDOWEVENT_MAXIMIZED) != Maximized)
-        Window.OwnStateEvent = Event;
+    SDL_Event Event{};
+    Event.type = SDL_WINDOWEVENT;
+    Event.window.timestamp = SDL_GetTicks();
+    Event.window.windowID = SDL_GetWindowID(Window);
+    Event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    if (SDL_PushEvent(&Event) < 0)
+        RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
+}
+
+void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize) {
+    if (OnWayland() && ((SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) != 0) != Maximize)
+        Window.OwnStateChange = true;
 }
 
 } // namespace TavrixDetail

@@ -1,4 +1,5 @@
-// Device contexts, pixel formats and rendering contexts on SDL's GL layer (GLX on X11).
+// Device contexts, pixel formats and rendering contexts on SDL's GL layer (GLX on X11, EGL on
+// Wayland).
 //
 // On X11 the visual is fixed when a window is made, so ChoosePixelFormat builds a hidden
 // OpenGL twin of the form's window with the requested attributes (nothing fits when that
@@ -188,10 +189,10 @@ BOOL ShowWindow(HWND Window, int Command) {
     if (!WasVisible)
         ShowFormWindow(Window);
     if (Command == SW_SHOWMAXIMIZED) {
-        ExpectOwnStateEvent(*Window, SDL_WINDOWEVENT_MAXIMIZED);
+        ExpectOwnStateChange(*Window, true);
         SDL_MaximizeWindow(Window->Sdl);
     } else if (Command == SW_RESTORE) {
-        ExpectOwnStateEvent(*Window, SDL_WINDOWEVENT_RESTORED);
+        ExpectOwnStateChange(*Window, false);
         SDL_RestoreWindow(Window->Sdl);
     }
     return WasVisible ? TRUE : FALSE;
