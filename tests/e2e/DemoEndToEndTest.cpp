@@ -61,20 +61,24 @@ bool Xdotool(const std::string &Arguments) {
 }
 
 // The demo as a child process, started from the folder of its binary (where it looks for its
-// texture) on the given X display and Wayland display (none when null), its standard error
-// kept in a pipe. It is killed with the object if still running.
+// texture) on the given X display (none when null), its standard error kept in a pipe. Each of
+// Variables ("NAME=value") takes the place of the test's own; WAYLAND_DISPLAY is only passed
+// on among them. It is killed with the object if still running.
 class TDemoProcess {
 public:
-    explicit TDemoProcess(const char *Display, const char *WaylandDisplay = nullptr) {
-        std::vector<std::string> Variables;
+    explicit TDemoProcess(const char *Display, std::vector<std::string> Variables = {}) {
+        const auto Replaced = [&Variables](const char *Variable) {
+            const std::string Name = std::string(Variable, std::strcspn(Variable, "=") + 1);
+            return Name == "DISPLAY=" || Name == "WAYLAND_DISPLAY=" ||
+                   std::any_of(Variables.begin(), Variables.end(), [&](const std::string &Own) {
+                       return Own.compare(0, Name.size(), Name) == 0;
+                   });
+        };
         for (char **Variable = environ; *Variable; ++Variable)
-            if (std::strncmp(*Variable, "DISPLAY=", 8) != 0 &&
-                std::strncmp(*Variable, "WAYLAND_DISPLAY=", 16) != 0)
+            if (!Replaced(*Variable))
                 Variables.emplace_back(*Variable);
         if (Display)
             Variables.push_back(std::string("DISPLAY=") + Display);
-        if (WaylandDisplay)
-            Variables.push_back(std::string("WAYLAND_DISPLAY=") + WaylandDisplay);
         std::vector<char *> Environment;
         for (std::string &Variable : Variables)
             Environment.push_back(Variable.data());
@@ -1035,7 +1039,7 @@ TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
     const TRect Screen = ClientRect(Desktop.Id);
     ASSERT_FALSE(Screen.Contains(0, 0)) << "weston's window covers the screen's corner";
 
-    TDemoProcess Demo(nullptr, Weston.Socket().c_str());
+    TDemoProcess Demo(nullptr, Weston.ProgramEnvironment());
     const auto Report = [&] { return "standard error of tavrix-demo:\n" + Demo.StandardError(); };
     // The frame: the resource's 870 x 500 of black, the background cleared with alpha 0
     // showing as black and not as weston's desktop, and the sphere in its middle.

@@ -108,8 +108,10 @@ TEST(ChildProcessTest, ShownMaximisedAndRestoredTheFormIsPaintedAndOnWaylandGets
                         "the Wayland half did not run";
     TestSupport::TNestedWeston Weston;
     ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
-    const std::string OnWayland =
-        RunProbe("-u DISPLAY WAYLAND_DISPLAY=" + Weston.Socket(), "maximise");
+    std::string Environment = "-u DISPLAY";
+    for (const std::string &Variable : Weston.ProgramEnvironment())
+        Environment += " '" + Variable + "'";
+    const std::string OnWayland = RunProbe(Environment, "maximise");
     EXPECT_TRUE(Contains(OnWayland, Painted + "system commands: 0\n")) << "on Wayland:\n"
                                                                        << OnWayland;
 }

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace TestSupport {
 
@@ -70,6 +71,19 @@ public:
 
     // The name of the socket, for WAYLAND_DISPLAY.
     const std::string &Socket() const { return FSocket; }
+
+    // What a program on this weston needs in its environment ("NAME=value" each): its
+    // WAYLAND_DISPLAY and, in the sanitized build, what the sanitizers need on Wayland besides.
+    std::vector<std::string> ProgramEnvironment() const {
+        std::vector<std::string> Variables = {"WAYLAND_DISPLAY=" + FSocket};
+        if (const char *Options = std::getenv("TAVRIX_WAYLAND_LSAN_OPTIONS"))
+            Variables.push_back(std::string("LSAN_OPTIONS=") + Options);
+        if (const char *Preload = std::getenv("TAVRIX_WAYLAND_PRELOAD")) {
+            const char *Own = std::getenv("LD_PRELOAD");
+            Variables.push_back(std::string("LD_PRELOAD=") + Preload + ":" + (Own ? Own : ""));
+        }
+        return Variables;
+    }
 
     // Waits for the socket; false when it did not come within the time.
     bool WaitUntilListening(std::chrono::milliseconds Patience = std::chrono::seconds(10)) const {
