@@ -123,7 +123,7 @@ void PushWheelSteps(TCustomForm &Form, UINT Msg, const std::vector<float> &Notch
 void OverrideClientSize(TCustomForm &Form, int Width, int Height);
 void ClearClientSizeOverride(TCustomForm &Form);
 
-// Chooses the SDL video driver ("x11", "offscreen") before Application->Initialize.
+// Chooses the SDL video driver ("x11", "wayland", "offscreen") before Application->Initialize.
 void UseVideoDriver(const char *Name);
 
 // Runs the real message loop (waiting, timers, paints) until `Done` answers true or the time

@@ -1005,6 +1005,7 @@ TRect BlackArea(const TShot &Desktop) {
     return {Left, Top, Right - Left + 1, Bottom - Top + 1};
 }
 
+// The part of the picture inside the rectangle; empty when the rectangle does not fit.
 TShot Crop(const TShot &Shot, const TRect &Area) {
     TShot Part;
     if (Area.Width <= 0 || Area.X + Area.Width > Shot.Width || Area.Y + Area.Height > Shot.Height)
