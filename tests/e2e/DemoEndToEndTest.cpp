@@ -1005,6 +1005,18 @@ TRect BlackArea(const TShot &Desktop) {
     return {Left, Top, Right - Left + 1, Bottom - Top + 1};
 }
 
+// The CPU time that a process has used so far (user and system, from /proc).
+double CpuSeconds(pid_t Pid) {
+    std::istringstream Stat(Output("cat /proc/" + std::to_string(Pid) + "/stat"));
+    // Fields 14 and 15; the command name in field 2 has no spaces here (tavrix-demo).
+    std::string Skipped;
+    for (int Field = 1; Field <= 13; ++Field)
+        Stat >> Skipped;
+    long User = 0, System = 0;
+    Stat >> User >> System;
+    return static_cast<double>(User + System) / sysconf(_SC_CLK_TCK);
+}
+
 // The part of the picture inside the rectangle; empty when the rectangle does not fit.
 TShot Crop(const TShot &Shot, const TRect &Area) {
     TShot Part;
@@ -1103,6 +1115,11 @@ TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
     EXPECT_NEAR(static_cast<double>(WidthThroughTheMiddle(FrameShot())) /
                     WidthThroughTheMiddle(Before),
                 std::sqrt((10 * 10 - 1) / (End * End - 1)), 0.015);
+
+    // Stopped, with nothing to do, it sleeps in its wait for the compositor.
+    const double CpuBefore = CpuSeconds(Demo.Pid());
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(CpuSeconds(Demo.Pid()) - CpuBefore, 0.25) << "seconds of CPU time in a second";
 
     ASSERT_TRUE(Xdotool("key Escape"));
     EXPECT_EQ(Demo.WaitForExit(10s), "exit code 0") << Report();
