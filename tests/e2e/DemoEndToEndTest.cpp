@@ -1017,19 +1017,19 @@ double CpuSeconds(pid_t Pid) {
     return static_cast<double>(User + System) / sysconf(_SC_CLK_TCK);
 }
 
-// The part of the picture inside the rectangle; empty when the rectangle does not fit.
+// The pixels of the picture inside the rectangle; empty when the rectangle does not fit.
 TShot Crop(const TShot &Shot, const TRect &Area) {
-    TShot Part;
+    TShot Cropped;
     if (Area.Width <= 0 || Area.X + Area.Width > Shot.Width || Area.Y + Area.Height > Shot.Height)
-        return Part;
-    Part.Width = Area.Width;
-    Part.Height = Area.Height;
+        return Cropped;
+    Cropped.Width = Area.Width;
+    Cropped.Height = Area.Height;
     for (int Y = Area.Y; Y < Area.Y + Area.Height; ++Y) {
         const auto Row =
             Shot.Rgb.begin() + (static_cast<std::ptrdiff_t>(Y) * Shot.Width + Area.X) * 3;
-        Part.Rgb.insert(Part.Rgb.end(), Row, Row + Area.Width * 3);
+        Cropped.Rgb.insert(Cropped.Rgb.end(), Row, Row + Area.Width * 3);
     }
-    return Part;
+    return Cropped;
 }
 
 // Native Wayland: the demo gets WAYLAND_DISPLAY and no DISPLAY, so SDL's Wayland driver is

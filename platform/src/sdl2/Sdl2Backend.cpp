@@ -407,7 +407,7 @@ void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notc
         Event.type = SDL_MOUSEWHEEL;
         Event.wheel.timestamp = SDL_GetTicks();
         Event.wheel.windowID = SDL_GetWindowID(Window->Sdl);
-        // SDL gives the whole part as an integer beside the precise value.
+        // SDL gives the whole notches as an integer beside the precise value.
         (Horizontal ? Event.wheel.x : Event.wheel.y) = static_cast<Sint32>(Step);
         (Horizontal ? Event.wheel.preciseX : Event.wheel.preciseY) = Step;
         Event.wheel.direction = Flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
