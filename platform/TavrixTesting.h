@@ -110,12 +110,21 @@ LRESULT SendMouse(TCustomForm &Form, UINT Msg, int X, int Y, WPARAM Buttons = 0,
 LRESULT SendWheel(TCustomForm &Form, UINT Msg, int Delta, int X, int Y, WPARAM Buttons = 0,
                   TShiftState Shift = TShiftState());
 
+// Queues real wheel events for the form's window in the window system's queue, as a wheel or a
+// touchpad sends them, one a step: Notches in wheel notches (1 is one notch; a touchpad's
+// steps are fractions), positive away from the user (WM_MOUSEWHEEL) or to the right
+// (WM_MOUSEHWHEEL). Flipped marks them as a "natural scrolling" device reports them, meaning
+// the other way. The loop handles them on its next turns. Throws Exception for other messages
+// and without the form's window.
+void PushWheelSteps(TCustomForm &Form, UINT Msg, const std::vector<float> &Notches,
+                    bool Flipped = false);
+
 // Reports this client size for the form instead of its window's (X11 windows cannot be empty).
 void OverrideClientSize(TCustomForm &Form, int Width, int Height);
 void ClearClientSizeOverride(TCustomForm &Form);
 
-// Chooses the SDL video driver ("x11", "offscreen") before Application->Initialize; Windows
-// has one window system, and the name is ignored there.
+// Chooses the SDL video driver ("x11", "wayland", "offscreen") before Application->Initialize;
+// Windows has one window system, and the name is ignored there.
 void UseVideoDriver(const char *Name);
 
 // Runs the real message loop (waiting, timers, paints) until `Done` answers true or the time

@@ -6,7 +6,8 @@ set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
       libjpeg-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth x11-utils imagemagick)
-test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev)
+test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
+      weston)
 
 # "windows": the cross compilers, Wine, and the display and X tools the tests run with.
 windows=(cmake make g++-mingw-w64-x86-64-win32 wine wine64 xvfb xauth openbox xdotool imagemagick

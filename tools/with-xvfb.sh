@@ -13,6 +13,9 @@ xvfb=$!
 read -r display <"$fifo"
 rm -f "$fifo"
 export DISPLAY=":$display"
+# The command runs on this X server even from a Wayland desktop, where the program would
+# otherwise take the desktop's compositor.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 pids=("$xvfb")
 if [ "$wm" = 1 ] && command -v openbox >/dev/null; then

@@ -3,28 +3,29 @@
 // the same for every backend, and each backend keeps its native types in its own header.
 //
 // The shared files (platform/src):
-//   Application.cpp  the application object, quit and modal blocking, the timer component
-//   Forms.cpp        components, forms, the form resource and the base message handling
-//   Messages.cpp     message parameters as Win32 packs them, the modifiers a test sends, the
-//                    cause of the last failure
-//   Graphics.cpp     TBitmap, the BMP reader
-//   BackBuffer.cpp   the frame's pixels read back before the swap
-//   Text.cpp         FloatToStr and ExtractFileExt
-//   Testing.cpp      the testing header: box answerer, before-swap hook, logs, sent input
+//   Application.cpp   the application object, quit and modal blocking, the timer component
+//   Forms.cpp         components, forms, the form resource and the base message handling
+//   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
+//                     cause of the last failure
+//   Graphics.cpp      TBitmap, the BMP reader
+//   BackBuffer.cpp    the frame's pixels read back before the swap
+//   Text.cpp          FloatToStr and ExtractFileExt
+//   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
-//   Sdl2Backend.cpp  video start-up, form windows, SDL events mapped to window messages
-//   EventLoop.cpp    one turn of the loop, with the timers that live inside it
-//   System.cpp       the user's locale and the program's name
-//   X11Window.cpp    what needs Xlib itself: window ids, titles, the connection's wait, errors
-//   Win32Calls.cpp   device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
-//   MessageBox.cpp   modal message boxes drawn with SDL2_ttf
+//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
+//   EventLoop.cpp     one turn of the loop, with the timers that live inside it
+//   System.cpp        the user's locale and the program's name
+//   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
+//   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
+//   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
+//   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):
-//   Win32Backend.cpp the window class, form windows, the window procedure's messages
-//   EventLoop.cpp    one turn of the loop, the thread timers
-//   System.cpp       the user's locale and the program's name
-//   Unicode.cpp      UTF-8 and UTF-16, GetLastError's words
-//   Win32Calls.cpp   the system's pixel-format, context, swap and message-box calls with ours
-//   MessageBox.cpp   the system's modal message boxes, answered by the test hook
+//   Win32Backend.cpp  the window class, form windows, the window procedure's messages
+//   EventLoop.cpp     one turn of the loop, the thread timers
+//   System.cpp        the user's locale and the program's name
+//   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
+//   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
+//   MessageBox.cpp    the system's modal message boxes, answered by the test hook
 #pragma once
 
 #include "TavrixForms.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Tavrix {
 inline namespace Names {
@@ -62,6 +64,8 @@ void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
 // The window system's own id of the window (an X window id, an HWND's value), 0 where there
 // is none.
 unsigned long NativeWindowId(HWND Window);
+// Queues real wheel events for the window, one a step (TavrixTesting::PushWheelSteps).
+void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped);
 
 // The modifiers held as of the event being handled, or the set a test sends its message with
 // (InjectedModifiers first).
@@ -106,6 +110,12 @@ WPARAM ModifierFlags(TShiftState Shift);
 LPARAM PointParam(int X, int Y);
 // A wheel message's wParam: the MK_ flags and the delta as a signed word.
 WPARAM WheelParam(WPARAM Flags, int Delta);
+
+// Adds a wheel step (in notches) to the remainder and takes the whole notches out of it.
+// Touchpads scroll in many small steps that a viewer, zooming a step per message, must get as
+// whole notches; a step against the remainder's direction starts afresh, so a reversal answers
+// at once.
+int WholeNotches(double &Remainder, double Step);
 
 // The set of a message a test is sending, if one is being sent (Messages.cpp).
 std::optional<TShiftState> InjectedModifiers();

@@ -196,6 +196,15 @@ unsigned long NativeWindowId(TCustomForm &Form) {
     return Window ? TavrixDetail::NativeWindowId(Window) : 0;
 }
 
+void PushWheelSteps(TCustomForm &Form, UINT Msg, const std::vector<float> &Notches, bool Flipped) {
+    if (Msg != WM_MOUSEWHEEL && Msg != WM_MOUSEHWHEEL)
+        throw Exception("PushWheelSteps takes WM_MOUSEWHEEL and WM_MOUSEHWHEEL only");
+    const HWND Window = TavrixFormAccess::Window(Form);
+    if (!Window)
+        throw Exception("PushWheelSteps needs the form's window");
+    TavrixDetail::PushWheelSteps(Window, Msg == WM_MOUSEHWHEEL, Notches, Flipped);
+}
+
 } // namespace TavrixTesting
 
 } // namespace Names

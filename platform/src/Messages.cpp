@@ -3,6 +3,7 @@
 #include "Backend.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tavrix {
 inline namespace Names {
@@ -44,6 +45,19 @@ LPARAM PointParam(int X, int Y) {
 
 WPARAM WheelParam(WPARAM Flags, int Delta) {
     return MAKEWPARAM(static_cast<WORD>(Flags), static_cast<WORD>(static_cast<short>(Delta)));
+}
+
+// The slack keeps ten steps of 0.1 one notch in spite of the rounding of their sum.
+int WholeNotches(double &Remainder, double Step) {
+    constexpr double Slack = 1e-4;
+    if (Step == 0)
+        return 0;
+    if ((Step > 0) != (Remainder > 0))
+        Remainder = 0;
+    Remainder += Step;
+    const double Whole = std::trunc(Remainder + (Remainder > 0 ? Slack : -Slack));
+    Remainder -= Whole;
+    return static_cast<int>(Whole);
 }
 
 std::optional<TShiftState> InjectedModifiers() {

@@ -1,7 +1,10 @@
 // End-to-end tests of the demo: the real tavrix-demo on the test display (Xvfb with a window
-// manager), real X input from xdotool, and screenshots of its window compared in memory.
+// manager), real X input from xdotool, and screenshots of its window compared in memory; once
+// more on SDL's Wayland driver under a weston nested in the test display.
 // Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
 // the cases that watch it turn are skipped then.
+#include "NestedWeston.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -57,15 +61,21 @@ bool Xdotool(const std::string &Arguments) {
 }
 
 // The demo as a child process, started from the folder of its binary (where it looks for its
-// texture) on the given display (none when null), its standard error kept in a pipe. It is
-// killed with the object if still running.
+// texture) on the given X display (none when null), its standard error kept in a pipe. Each of
+// Variables ("NAME=value") takes the place of the test's own; WAYLAND_DISPLAY is only passed
+// on among them. It is killed with the object if still running.
 class TDemoProcess {
 public:
-    explicit TDemoProcess(const char *Display) {
-        std::vector<std::string> Variables;
+    explicit TDemoProcess(const char *Display, std::vector<std::string> Variables = {}) {
+        const auto Replaced = [&Variables](const char *Variable) {
+            const std::string Name = std::string(Variable, std::strcspn(Variable, "=") + 1);
+            return Name == "DISPLAY=" || Name == "WAYLAND_DISPLAY=" ||
+                   std::any_of(Variables.begin(), Variables.end(), [&](const std::string &Own) {
+                       return Own.compare(0, Name.size(), Name) == 0;
+                   });
+        };
         for (char **Variable = environ; *Variable; ++Variable)
-            if (std::strncmp(*Variable, "DISPLAY=", 8) != 0 &&
-                std::strncmp(*Variable, "WAYLAND_DISPLAY=", 16) != 0)
+            if (!Replaced(*Variable))
                 Variables.emplace_back(*Variable);
         if (Display)
             Variables.push_back(std::string("DISPLAY=") + Display);
@@ -199,13 +209,12 @@ int XwininfoField(const std::string &Info, const std::string &Name) {
     return At == std::string::npos ? 0 : std::atoi(Info.c_str() + At + Name.size() + 4);
 }
 
-// The windows of a process, by the _NET_WM_PID that SDL sets on them; on the given display
-// when there is one, else on the test's.
-std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
+// The windows that xdotool's search with these arguments finds; on the given display when
+// there is one, else on the test's.
+std::vector<TWindowInfo> WindowsFound(const std::string &Search, const std::string &Display = "") {
     const std::string On = Display.empty() ? "" : "DISPLAY=" + Display + " ";
     std::vector<TWindowInfo> Windows;
-    std::istringstream Ids(
-        Output(On + "xdotool search --pid " + std::to_string(Pid) + " 2>/dev/null"));
+    std::istringstream Ids(Output(On + "xdotool search " + Search + " 2>/dev/null"));
     for (std::string Id; Ids >> Id;) {
         const std::string Info = Output(On + "xwininfo -id " + Id + " 2>/dev/null");
         // xwininfo: Window id: 0x400008 "the title"
@@ -225,6 +234,11 @@ std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
         Windows.push_back(Window);
     }
     return Windows;
+}
+
+// The windows of a process, by the _NET_WM_PID that SDL sets on them.
+std::vector<TWindowInfo> WindowsOf(pid_t Pid, const std::string &Display = "") {
+    return WindowsFound("--pid " + std::to_string(Pid), Display);
 }
 
 // A screenshot of a window's client area, 8-bit RGB, rows top down.
@@ -421,6 +435,38 @@ template <class TCondition> bool Within(Clock::duration Time, TCondition Conditi
     }
 }
 
+// Takes a screenshot of what a test watches.
+using TShooter = std::function<TShot()>;
+
+// Two screenshots a moment apart differ.
+bool TurningIn(const TShooter &Shoot) {
+    const TShot First = Shoot();
+    std::this_thread::sleep_for(300ms);
+    return Shoot().Rgb != First.Rgb;
+}
+
+// Within a second and a half the picture stays the same for a moment; input that is still on
+// its way gets that long to arrive.
+bool HoldsStillIn(const TShooter &Shoot) {
+    const auto Deadline = Clock::now() + 1500ms;
+    do {
+        if (!TurningIn(Shoot))
+            return true;
+    } while (Clock::now() < Deadline);
+    return false;
+}
+
+// The first screenshot that differs from Before; empty if none came within two seconds.
+TShot ChangedIn(const TShot &Before, const TShooter &Shoot) {
+    const auto Deadline = Clock::now() + 2s;
+    do {
+        TShot Now = Shoot();
+        if (Now.Rgb != Before.Rgb)
+            return Now;
+    } while (Clock::now() < Deadline);
+    return {};
+}
+
 class RunningDemo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -466,33 +512,15 @@ protected:
         return Taken;
     }
 
-    // Two screenshots a moment apart differ.
+    // The same on the demo's window.
     bool Turning() {
-        const TShot First = Shot();
-        std::this_thread::sleep_for(300ms);
-        return Shot().Rgb != First.Rgb;
+        return TurningIn([this] { return Shot(); });
     }
-
-    // Within a second and a half the picture stays the same for a moment; input that is still
-    // on its way gets that long to arrive.
     bool HoldsStill() {
-        const auto Deadline = Clock::now() + 1500ms;
-        do {
-            if (!Turning())
-                return true;
-        } while (Clock::now() < Deadline);
-        return false;
+        return HoldsStillIn([this] { return Shot(); });
     }
-
-    // The first screenshot that differs from Before; empty if none came within two seconds.
     TShot ChangedFrom(const TShot &Before) {
-        const auto Deadline = Clock::now() + 2s;
-        do {
-            TShot Now = Shot();
-            if (Now.Rgb != Before.Rgb)
-                return Now;
-        } while (Clock::now() < Deadline);
-        return {};
+        return ChangedIn(Before, [this] { return Shot(); });
     }
 
     int CentreX() const { return Window.Width / 2; }
@@ -947,6 +975,154 @@ TEST(DemoLosingItsDisplay, EndsWhenItsXServerGoesAway) {
     ASSERT_TRUE(Shown) << "no window of the demo; the demo " << Demo.WaitForExit(0ms);
     Server.Stop();
     EXPECT_NE(Demo.WaitForExit(5s), "still running") << "the demo outlived its display";
+}
+
+// The demo's frame on weston's desktop: the box of the rows and columns that are mostly the
+// demo's black (weston's desktop has no such rows; the panel's text has a few black pixels).
+TRect BlackArea(const TShot &Desktop) {
+    std::vector<int> Rows(Desktop.Height), Columns(Desktop.Width);
+    for (int Y = 0; Y < Desktop.Height; ++Y)
+        for (int X = 0; X < Desktop.Width; ++X)
+            if (Desktop.IsBackground(X, Y)) {
+                ++Rows[Y];
+                ++Columns[X];
+            }
+    const auto First = [](const std::vector<int> &Counts, int Least) {
+        return static_cast<int>(std::find_if(Counts.begin(), Counts.end(),
+                                             [Least](int Count) { return Count >= Least; }) -
+                                Counts.begin());
+    };
+    const auto Last = [](const std::vector<int> &Counts, int Least) {
+        return static_cast<int>(Counts.rend() -
+                                std::find_if(Counts.rbegin(), Counts.rend(),
+                                             [Least](int Count) { return Count >= Least; })) -
+               1;
+    };
+    const int Top = First(Rows, 300), Bottom = Last(Rows, 300);
+    const int Left = First(Columns, 150), Right = Last(Columns, 150);
+    if (Bottom < Top || Right < Left)
+        return {};
+    return {Left, Top, Right - Left + 1, Bottom - Top + 1};
+}
+
+// The CPU time that a process has used so far (user and system, from /proc).
+double CpuSeconds(pid_t Pid) {
+    std::istringstream Stat(Output("cat /proc/" + std::to_string(Pid) + "/stat"));
+    // Fields 14 and 15; the command name in field 2 has no spaces here (tavrix-demo).
+    std::string Skipped;
+    for (int Field = 1; Field <= 13; ++Field)
+        Stat >> Skipped;
+    long User = 0, System = 0;
+    Stat >> User >> System;
+    return static_cast<double>(User + System) / sysconf(_SC_CLK_TCK);
+}
+
+// The pixels of the picture inside the rectangle; empty when the rectangle does not fit.
+TShot Crop(const TShot &Shot, const TRect &Area) {
+    TShot Cropped;
+    if (Area.Width <= 0 || Area.X + Area.Width > Shot.Width || Area.Y + Area.Height > Shot.Height)
+        return Cropped;
+    Cropped.Width = Area.Width;
+    Cropped.Height = Area.Height;
+    for (int Y = Area.Y; Y < Area.Y + Area.Height; ++Y) {
+        const auto Row =
+            Shot.Rgb.begin() + (static_cast<std::ptrdiff_t>(Y) * Shot.Width + Area.X) * 3;
+        Cropped.Rgb.insert(Cropped.Rgb.end(), Row, Row + Area.Width * 3);
+    }
+    return Cropped;
+}
+
+// Native Wayland: the demo gets WAYLAND_DISPLAY and no DISPLAY, so SDL's Wayland driver is
+// its only way to the screen. xdotool's input reaches it through weston's X window (moves as
+// absolute XTest motion: weston does not follow a warped pointer).
+TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
+    if (!TestSupport::TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run on the test display (tools/with-xvfb.sh)";
+    TestSupport::TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
+    TWindowInfo Desktop;
+    ASSERT_TRUE(Within(10s, [&] {
+        // Weston's X11 backend sets no _NET_WM_PID (nor WM_NAME) on its window; its class tells.
+        for (const TWindowInfo &Window : WindowsFound("--class '^Weston Compositor$'"))
+            if (Window.Viewable && Window.Width == TestSupport::TNestedWeston::Width)
+                Desktop = Window;
+        return !Desktop.Id.empty();
+    })) << "no window of weston's on the test display";
+    const TRect Screen = ClientRect(Desktop.Id);
+    ASSERT_FALSE(Screen.Contains(0, 0)) << "weston's window covers the screen's corner";
+
+    TDemoProcess Demo(nullptr, Weston.ProgramEnvironment());
+    const auto Report = [&] { return "standard error of tavrix-demo:\n" + Demo.StandardError(); };
+    // The frame: the resource's 870 x 500 of black, the background cleared with alpha 0
+    // showing as black and not as weston's desktop, and the sphere in its middle.
+    TRect Frame;
+    const auto FrameShot = [&] { return Crop(Screenshot(Desktop), Frame); };
+    ASSERT_TRUE(
+        Within(15s,
+               [&] {
+                   const TShot Shot = Screenshot(Desktop);
+                   Frame = BlackArea(Shot);
+                   return Frame.Width == 870 && Frame.Height == 500 &&
+                          !Crop(Shot, Frame).IsBackground(Frame.Width / 2, Frame.Height / 2);
+               }))
+        << "no opaque frame of the demo with the sphere in its middle; " << Report();
+
+    const int CentreX = Screen.X + Frame.X + Frame.Width / 2;
+    const int CentreY = Screen.Y + Frame.Y + Frame.Height / 2;
+    const auto MoveTo = [](int X, int Y) {
+        return "mousemove " + std::to_string(X) + " " + std::to_string(Y);
+    };
+    const auto Still = [&] { return HoldsStillIn(FrameShot); };
+    const auto Changed = [&](const TShot &Before) {
+        return !ChangedIn(Before, FrameShot).Rgb.empty();
+    };
+    // The pointer enters weston's window from outside, then a click stops the start-up spin
+    // (and gives the demo the keyboard).
+    ASSERT_TRUE(Xdotool("windowactivate --sync " + Desktop.Id + " " + MoveTo(0, 0)));
+    ASSERT_TRUE(Xdotool(MoveTo(CentreX, CentreY) + " sleep 0.1 click 1"));
+    ASSERT_TRUE(Still()) << "the click did not stop the sphere; " << Report();
+
+    TShot Before = FrameShot();
+    std::string Drag = "mousedown 1";
+    for (int Step = 1; Step <= 5; ++Step)
+        Drag += " " + MoveTo(CentreX + 20 * Step, CentreY);
+    ASSERT_TRUE(Xdotool(Drag));
+    const bool Turned = Changed(Before);
+    const bool HeldStill = Still();
+    // The release leaves it turning at the last move's speed; a click stops it again.
+    ASSERT_TRUE(Xdotool("mouseup 1 sleep 0.1 click 1"));
+    EXPECT_TRUE(Turned) << "the drag did not turn the sphere";
+    EXPECT_TRUE(HeldStill) << "the sphere moved while the button was held still";
+    ASSERT_TRUE(Still());
+
+    // Three notches forward: the camera goes from 10 to 10 * 1.1^3 away, as on X11. Weston
+    // draws the pointer into the picture: it waits in a corner of the frame, and the sphere is
+    // measured along the middle row.
+    const auto WidthThroughTheMiddle = [](const TShot &Shot) {
+        int Width = 0;
+        for (int X = 0; X < Shot.Width; ++X)
+            Width += Shot.IsBackground(X, Shot.Height / 2) ? 0 : 1;
+        return Width;
+    };
+    ASSERT_TRUE(Xdotool(MoveTo(Screen.X + Frame.X + 5, Screen.Y + Frame.Y + 5)));
+    ASSERT_TRUE(Still());
+    Before = FrameShot();
+    ASSERT_TRUE(Xdotool("click --repeat 3 --delay 20 4"));
+    EXPECT_TRUE(Changed(Before)) << "the wheel changed nothing";
+    ASSERT_TRUE(Still());
+    const double End = 10 * std::pow(1.1, 3);
+    EXPECT_NEAR(static_cast<double>(WidthThroughTheMiddle(FrameShot())) /
+                    WidthThroughTheMiddle(Before),
+                std::sqrt((10 * 10 - 1) / (End * End - 1)), 0.015);
+
+    // Stopped, with nothing to do, it sleeps in its wait for the compositor.
+    const double CpuBefore = CpuSeconds(Demo.Pid());
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(CpuSeconds(Demo.Pid()) - CpuBefore, 0.25) << "seconds of CPU time in a second";
+
+    ASSERT_TRUE(Xdotool("key Escape"));
+    EXPECT_EQ(Demo.WaitForExit(10s), "exit code 0") << Report();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // What touches the whole process runs in a child (platform_probe): start-up without a display,
-// an explicit offscreen driver, the user's locale (numbers, titles), boxes with no display or
-// without their font libraries, a display without GLX, a window destroyed in a race with the X
-// server, and the main form whose closing ends the message loop.
+// the choice between Wayland and X11, an explicit offscreen driver, the user's locale (numbers,
+// titles), boxes with no display or without their font libraries, a display without GLX, a
+// window destroyed in a race with the X server, the main form whose closing ends the message
+// loop, and a form shown, maximised and restored on X11 and on Wayland (under a nested weston).
+#include "NestedWeston.h"
 #include "XTools.h"
 
 #include <gtest/gtest.h>
@@ -33,26 +35,87 @@ bool LocaleInstalled(const std::string &Name) {
     return XTools::Run("locale -a | grep -qix '" + Name + "'").Succeeded;
 }
 
+// The drivers that the probe's failure notice names, in order, one a word: "x11", "wayland x11".
+std::string DriversTried(const std::string &Output) {
+    const std::string Notice = "exception: No display is reachable (";
+    const size_t Start = Output.find(Notice);
+    if (Start == std::string::npos)
+        return "";
+    const std::string Line = Output.substr(Start, Output.find('\n', Start) - Start);
+    const std::string Named = "video driver ";
+    std::string Drivers;
+    for (size_t At = Line.find(Named); At != std::string::npos; At = Line.find(Named, At)) {
+        At += Named.size();
+        Drivers += (Drivers.empty() ? "" : " ") + Line.substr(At, Line.find(':', At) - At);
+    }
+    return Drivers;
+}
+
 struct TNoDisplayCase {
     const char *Why;
     const char *Environment;
+    const char *Tried; // the drivers that the notice names, each with its cause
 };
 
 TEST(ChildProcessTest, WithoutAReachableDisplayInitializeThrowsAndNoWindowIsMade) {
     const TNoDisplayCase Cases[] = {
-        {"DISPLAY unset", "-u DISPLAY"},
+        {"DISPLAY unset", "-u DISPLAY", "x11"},
         // SDL would take this as its driver; the program does not.
-        {"DISPLAY unset, SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=offscreen"},
-        {"no server at DISPLAY", "DISPLAY=:9999"},
+        {"DISPLAY unset, SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=offscreen", "x11"},
+        {"no server at DISPLAY", "DISPLAY=:9999", "x11"},
+        {"no compositor at WAYLAND_DISPLAY, DISPLAY unset",
+         "-u DISPLAY WAYLAND_DISPLAY=tavrix-no-compositor", "wayland"},
+        // XWayland's X server is the fallback of a Wayland session; here both are away.
+        {"neither at WAYLAND_DISPLAY nor at DISPLAY",
+         "DISPLAY=:9999 WAYLAND_DISPLAY=tavrix-no-compositor", "wayland x11"},
+        // Asked for by name, Wayland it is, whatever else is reachable.
+        {"SDL_VIDEODRIVER=wayland, no compositor",
+         "SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=tavrix-no-compositor", "wayland"},
     };
     for (const TNoDisplayCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
         const std::string Output = RunProbe(Case.Environment, "initialize");
-        EXPECT_TRUE(Contains(Output, "exception: No display is reachable")) << Output;
+        EXPECT_EQ(DriversTried(Output), Case.Tried) << Output;
         EXPECT_TRUE(Contains(Output, "cause: No display is reachable")) << Output;
         EXPECT_TRUE(Contains(Output, "no window")) << Output;
         EXPECT_FALSE(Contains(Output, "initialized")) << Output;
     }
+}
+
+TEST(ChildProcessTest, AWaylandSessionWithoutItsCompositorRunsOnX11WhenDisplayIsSet) {
+    const char *const Environments[] = {
+        "WAYLAND_DISPLAY=tavrix-no-compositor",
+        "-u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR=/nonexistent",
+        // Asked for by name, X11 wins over the session.
+        "SDL_VIDEODRIVER=x11 WAYLAND_DISPLAY=tavrix-no-compositor",
+    };
+    for (const char *Environment : Environments) {
+        SCOPED_TRACE(Environment);
+        const std::string Output = RunProbe(Environment, "initialize");
+        EXPECT_TRUE(Contains(Output, "initialized\nX11 window: yes\n")) << Output;
+    }
+}
+
+// A form that draws on WM_PAINT alone is painted when shown, maximised and restored: on X11,
+// and on Wayland, where SDL reports no expose. There the compositor's reports of the program's
+// own maximise and restore (some of them sent before it saw the request) raise no system
+// command either. (SDL's X11 driver may report such a change late on a loaded machine.)
+TEST(ChildProcessTest, ShownMaximisedAndRestoredTheFormIsPaintedAndOnWaylandGetsNoSystemCommand) {
+    // libdecor may add its notices on standard error.
+    const std::string Painted = "shown, painted\nmaximised, painted\nrestored, painted\n";
+    const std::string OnX11 = RunProbe("", "maximise");
+    EXPECT_TRUE(Contains(OnX11, Painted)) << "on X11:\n" << OnX11;
+    if (!TestSupport::TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it): "
+                        "the Wayland half did not run";
+    TestSupport::TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
+    std::string Environment = "-u DISPLAY";
+    for (const std::string &Variable : Weston.ProgramEnvironment())
+        Environment += " '" + Variable + "'";
+    const std::string OnWayland = RunProbe(Environment, "maximise");
+    EXPECT_TRUE(Contains(OnWayland, Painted + "system commands: 0\n")) << "on Wayland:\n"
+                                                                       << OnWayland;
 }
 
 TEST(ChildProcessTest, OffscreenDriverChosenByTheProgramRunsWithoutADisplay) {

@@ -2,7 +2,7 @@
 // locale or without GLX, titles as X tools read them, a box's font, and the application's main
 // form. Prints what happened, one fact a line, for ChildProcessTest. Usage: platform_probe MODE,
 // MODE one of initialize, offscreen, format, answered-box, unanswered-box, box-font, title,
-// named, pixel-format, main-form, destroy-after-wakeup GRAB_SERVER
+// named, pixel-format, main-form, maximise, destroy-after-wakeup GRAB_SERVER
 #include "PictureForm.h"
 #include "TavrixTesting.h"
 #include "XTools.h"
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,11 +53,15 @@ public:
     int Paints = 0;
 };
 
-// Initialize, and whether a form can still get a window after it failed.
+// Initialize, whether the form's window is an X11 one, and whether a form can still get a
+// window after Initialize failed.
 int Initialize() {
     try {
         Application->Initialize();
         Say("initialized");
+        std::unique_ptr<TProbeForm> Form(NewForm<TProbeForm>(nullptr));
+        Form->Handle();
+        Say(std::string("X11 window: ") + (TavrixTesting::NativeWindowId(*Form) ? "yes" : "no"));
     } catch (const Exception &E) {
         Say("exception: " + E.Message());
         Say("cause: " + LastPlatformError());
@@ -202,6 +207,52 @@ int PixelFormat() {
     return 0;
 }
 
+// A form that draws when it is asked to paint, and counts the paints and system commands.
+class TPaintingForm : public TPictureForm {
+public:
+    using TPictureForm::TPictureForm;
+
+    int Paints = 0;
+    int SystemCommands = 0;
+
+protected:
+    void WndProc(TMessage &Message) override {
+        TPictureForm::WndProc(Message);
+        if (Message.Msg == WM_PAINT && Context) {
+            ++Paints;
+            Draw();
+        }
+        if (Message.Msg == WM_SYSCOMMAND)
+            ++SystemCommands;
+    }
+};
+
+// Shows a form that draws on WM_PAINT only, maximises and restores it with ShowWindow, and
+// tells whether each step was painted and how many system commands reached it meanwhile
+// (those are the window manager's alone).
+int Maximise() {
+    Application->Initialize();
+    std::unique_ptr<TPaintingForm> Form(NewForm<TPaintingForm>(nullptr));
+    const std::chrono::seconds Patience(5);
+    const auto Step = [&](const char *Name, const std::function<bool()> &Done) {
+        Form->Paints = 0;
+        const bool Painted =
+            TavrixTesting::RunUntil([&] { return Done() && Form->Paints > 0; }, Patience);
+        Say(std::string(Name) + (Painted ? ", painted" : ", not painted"));
+    };
+    Form->Show();
+    Step("shown", [] { return true; });
+    const int Width = Form->ClientWidth();
+    ShowWindow(Form->Handle(), SW_SHOWMAXIMIZED);
+    Step("maximised", [&] { return Form->ClientWidth() > Width; });
+    ShowWindow(Form->Handle(), SW_RESTORE);
+    Step("restored", [&] { return Form->ClientWidth() == Width; });
+    // A late report would come within this.
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    Say("system commands: " + std::to_string(Form->SystemCommands));
+    return 0;
+}
+
 // Runs the application with two forms until its main form is closed from outside: the test
 // closes the window that the first tick names.
 int MainForm() {
@@ -278,6 +329,8 @@ int main(int argc, char **argv) {
         return PixelFormat();
     if (!std::strcmp(Mode, "main-form"))
         return MainForm();
+    if (!std::strcmp(Mode, "maximise"))
+        return Maximise();
     if (!std::strcmp(Mode, "destroy-after-wakeup") && argc > 2)
         return DestroyAfterWakeup(argv[2]);
     std::fprintf(stderr, "unknown mode '%s'\n", Mode);

@@ -1,6 +1,7 @@
 // SDL2 backend: video start-up, form windows and the mapping of SDL events to window messages.
 //
-// Supported: X11 (and Wayland through XWayland); SDL's offscreen driver when a test asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
+// asks for it.
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
 // Win32 virtual-key codes, mouse buttons with double clicks, moves, both wheels.
 // Not mapped: text input, touch, pen, drag and drop, focus and enter/leave notifications.
@@ -15,6 +16,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Tavrix {
 inline namespace Names {
@@ -30,6 +32,7 @@ std::unordered_map<Uint32, TEventTarget *> &Targets() {
     return *Map;
 }
 void *GX11Connection = nullptr; // the display connection, known once a window exists
+bool GWayland = false;          // SDL's own Wayland driver runs
 
 WORD VirtualKey(const SDL_Keysym &Key) {
     const SDL_Scancode Code = Key.scancode;
@@ -163,10 +166,11 @@ void SendSizeIfChanged(TavrixWindow &Window) {
 // Matches the outer size to the resource once the window manager has put its frame around
 // the window: SDL sizes the client area, the form resource gives the outer size.
 // The frame comes some time after the window is shown, so the first few window events ask
-// again; without a window manager there is never a frame.
+// again; without a window manager there is never a frame. On Wayland SDL can neither tell the
+// frame's size nor place the window: the client area keeps the resource's size.
 void FitFrame(TavrixWindow &Window) {
     constexpr int Lookups = 16;
-    if (Window.FrameFitted || Window.FrameLookups >= Lookups)
+    if (Window.FrameFitted || Window.FrameLookups >= Lookups || GWayland)
         return;
     // A maximised window keeps the size the window manager gave it; the fit waits for the
     // restore, so that the normal size is the resource's.
@@ -188,6 +192,10 @@ void FitFrame(TavrixWindow &Window) {
 
 bool VideoReady() {
     return GVideoReady;
+}
+
+bool OnWayland() {
+    return GWayland;
 }
 
 void UseVideoDriver(const char *Name) {
@@ -215,6 +223,62 @@ private:
 
 } // namespace
 
+namespace {
+
+bool Set(const char *Name) {
+    const char *Value = std::getenv(Name);
+    return Value && *Value;
+}
+
+bool Equals(const char *Name, const char *Value) {
+    const char *Actual = std::getenv(Name);
+    return Actual && SDL_strcmp(Actual, Value) == 0;
+}
+
+// The drivers to try, in order. A Wayland session gets SDL's own Wayland driver, with X11
+// (XWayland) behind it when DISPLAY is set too; SDL_VIDEODRIVER may ask for either. Never
+// SDL's offscreen driver unless a test asks: without a display SDL would quietly pick it and
+// the program would run invisibly.
+std::vector<std::string> DriverChoice() {
+    if (!GRequestedDriver.empty())
+        return {GRequestedDriver};
+    if (Equals("SDL_VIDEODRIVER", "x11"))
+        return {"x11"};
+    if (Equals("SDL_VIDEODRIVER", "wayland"))
+        return {"wayland"};
+    if (Set("WAYLAND_DISPLAY") || Equals("XDG_SESSION_TYPE", "wayland")) {
+        if (Set("DISPLAY"))
+            return {"wayland", "x11"};
+        return {"wayland"};
+    }
+    return {"x11"};
+}
+
+// Starts SDL's video on the driver; the empty string when it started, else SDL's reason.
+std::string StartDriver(const std::string &Driver) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Driver.c_str(), SDL_HINT_OVERRIDE);
+    int Started = 0;
+    {
+        // The program reads no text input, yet SDL opens an X input method, which parses the
+        // locale's whole Compose table (10-16 ms of every start in a UTF-8 locale), and without a
+        // session bus it starts a D-Bus autolaunch child. Both only while SDL starts, and only
+        // where the user has not set the variable: the input method keeps what it read. On
+        // Wayland xkbcommon reads the table instead and complains of an empty one.
+        std::optional<TEnvironmentDefault> NoCompose;
+        if (Driver == "x11")
+            NoCompose.emplace("XCOMPOSEFILE", "/dev/null");
+        const TEnvironmentDefault NoBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (Started == 0)
+        return "";
+    const std::string Why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Why.empty() ? "failed" : Why;
+}
+
+} // namespace
+
 void StartVideo() {
     if (GVideoReady)
         return;
@@ -227,33 +291,26 @@ void StartVideo() {
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // Without DISPLAY SDL would quietly pick its offscreen driver and run invisibly.
-    const char *Driver = GRequestedDriver.empty() ? "x11" : GRequestedDriver.c_str();
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Driver, SDL_HINT_OVERRIDE);
-    int Started = 0;
-    {
-        // The program reads no text input, yet SDL opens an X input method, which parses the
-        // locale's whole Compose table (10-16 ms of every start in a UTF-8 locale), and without a
-        // session bus it starts a D-Bus autolaunch child. Both only while SDL starts, and only
-        // where the user has not set the variable: the input method keeps what it read.
-        const TEnvironmentDefault NoCompose("XCOMPOSEFILE", "/dev/null");
-        const TEnvironmentDefault NoBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    std::string Causes;
+    for (const std::string &Driver : DriverChoice()) {
+        const std::string Why = StartDriver(Driver);
+        if (Why.empty()) {
+            if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+                HandleDisplayErrors();
+            GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+            GVideoReady = true;
+            return;
+        }
+        Causes += (Causes.empty() ? "" : "; ") + std::string("video driver ") + Driver + ": " + Why;
     }
-    if (Started != 0) {
-        const std::string Why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        ThrowFailure("No display is reachable (video driver " + std::string(Driver) + "): " + Why);
-    }
-    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-        HandleDisplayErrors();
-    GVideoReady = true;
+    ThrowFailure("No display is reachable (" + Causes + ")");
 }
 
 void StopVideo() {
     if (!GVideoReady)
         return;
     GX11Connection = nullptr;
+    GWayland = false;
     StopMessageBoxes();
     GVideoReady = false;
     SDL_Quit();
@@ -308,6 +365,7 @@ void ShowFormWindow(HWND Window) {
     SDL_ShowWindow(Window->Sdl);
     Window->Visible = true;
     FitFrame(*Window);
+    ExposeOnWayland(Window->Sdl);
 }
 
 void ClientSize(HWND Window, int &Width, int &Height) {
@@ -329,6 +387,21 @@ void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
 
 unsigned long NativeWindowId(HWND Window) {
     return X11WindowId(Window->Sdl);
+}
+
+void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped) {
+    for (const float Step : Notches) {
+        SDL_Event Event{};
+        Event.type = SDL_MOUSEWHEEL;
+        Event.wheel.timestamp = SDL_GetTicks();
+        Event.wheel.windowID = SDL_GetWindowID(Window->Sdl);
+        // SDL gives the whole notches as an integer beside the precise value.
+        (Horizontal ? Event.wheel.x : Event.wheel.y) = static_cast<Sint32>(Step);
+        (Horizontal ? Event.wheel.preciseX : Event.wheel.preciseY) = Step;
+        Event.wheel.direction = Flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        if (SDL_PushEvent(&Event) < 0)
+            ThrowFailure(std::string("Cannot queue a wheel event: ") + SDL_GetError());
+    }
 }
 
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
@@ -405,11 +478,15 @@ void PumpEvents(Clock::duration Timeout) {
         // The wait is our own, on the X connection, to the nanosecond: SDL's waits in whole
         // milliseconds (a timer would be late by the rounding), and to end one early it sends
         // an event to a window, which kills the program when the window is gone by then.
-        if (GX11Connection)
-            WaitForX11Input(GX11Connection, Timeout);
-        else
-            std::this_thread::sleep_for(Timeout); // the offscreen driver has no input
-        Got = SDL_PollEvent(&Event);
+        if (GWayland) {
+            Got = WaitForWaylandEvent(Event, Timeout);
+        } else {
+            if (GX11Connection)
+                WaitForX11Input(GX11Connection, Timeout);
+            else
+                std::this_thread::sleep_for(Timeout); // the offscreen driver has no input
+            Got = SDL_PollEvent(&Event);
+        }
     }
     while (Got) {
         Dispatch(Event);
@@ -432,7 +509,11 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         if (Visible)
             FitFrame(*this);
         switch (Event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: SendSizeIfChanged(*this); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            OwnStateChange = false;
+            SendSizeIfChanged(*this);
+            ExposeOnWayland(Sdl);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             // An expose can come before the size change that it shows (the frame fit's, for
             // one): the hook hears of the size first, so that the paint draws at it.
@@ -443,10 +524,18 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             if (!InputBlocked())
                 Send(*this, WM_CLOSE, 0, 0);
             break;
-        // Only the window manager's own maximise and restore arrive here (SDL reports none
-        // for ShowWindow's), as the system commands it carried out.
-        case SDL_WINDOWEVENT_MAXIMIZED: Send(*this, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
-        case SDL_WINDOWEVENT_RESTORED: Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0); break;
+        // Only the window manager's own maximise and restore arrive here, as the system
+        // commands it carried out: SDL's X11 driver reports none for ShowWindow's (but for a
+        // late one on a loaded machine), and on Wayland SDL sets the new state itself and the
+        // reports that come before the new size are dropped.
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (!OwnStateChange)
+                Send(*this, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (!OwnStateChange)
+                Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED: Send(*this, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
         default: break;
         }
@@ -483,19 +572,21 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         break;
     }
     case SDL_MOUSEWHEEL: {
-        const float Flip = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        const double Flip = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+        const int NotchesY = WholeNotches(WheelY, Event.wheel.preciseY * Flip);
+        const int NotchesX = WholeNotches(WheelX, Event.wheel.preciseX * Flip);
+        if (NotchesX == 0 && NotchesY == 0)
+            break;
         int ScreenX = 0, ScreenY = 0;
         SDL_GetGlobalMouseState(&ScreenX, &ScreenY);
         const WPARAM Flags = Buttons | ModifierFlags(HeldModifiers());
-        const auto Delta = [&](float Notches) {
-            return static_cast<int>(std::lround(Notches * Flip * WHEEL_DELTA));
+        const auto SendNotches = [&](UINT Msg, int Notches) {
+            const int Delta = Notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+            for (int Notch = 0; Notch != Notches; Notch += Notches > 0 ? 1 : -1)
+                Send(*this, Msg, WheelParam(Flags, Delta), PointParam(ScreenX, ScreenY));
         };
-        if (Event.wheel.preciseY != 0.0f)
-            Send(*this, WM_MOUSEWHEEL, WheelParam(Flags, Delta(Event.wheel.preciseY)),
-                 PointParam(ScreenX, ScreenY));
-        if (Event.wheel.preciseX != 0.0f)
-            Send(*this, WM_MOUSEHWHEEL, WheelParam(Flags, Delta(Event.wheel.preciseX)),
-                 PointParam(ScreenX, ScreenY));
+        SendNotches(WM_MOUSEWHEEL, NotchesY);
+        SendNotches(WM_MOUSEHWHEEL, NotchesX);
         break;
     }
     default: break;

@@ -1,7 +1,8 @@
 // The SDL2 backend's own interface: the objects behind the layer's handles and what the
 // backend's files share. Only the files in this folder include it.
 //
-// Supported: X11 (and Wayland through XWayland); SDL's offscreen driver when a test asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
+// asks for it.
 #pragma once
 
 #include "../Backend.h"
@@ -31,7 +32,9 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     bool Visible = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
     int FrameLookups = 0;
-    WPARAM Buttons = 0; // MK_ flags of the buttons held, as the messages so far told
+    WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
+    double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
+    bool OwnStateChange = false;   // on Wayland: the program's maximise or restore awaits its size
 
     void HandleEvent(const SDL_Event &Event) override;
 };
@@ -56,6 +59,20 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
 void UnregisterTarget(SDL_Window *Window);
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
+
+// Whether SDL runs on its own Wayland driver (Sdl2Backend.cpp).
+bool OnWayland();
+
+// SDL's Wayland driver (WaylandWindow.cpp).
+// Waits up to Timeout for an event, as PumpEvents; true when it took one into Event.
+bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
+// Queues an expose for the shown or resized window on Wayland; nothing on other drivers.
+void ExposeOnWayland(SDL_Window *Window);
+// Before the program maximises (or restores) the window. The compositor may still report the
+// state it had, in answers sent before it saw the request; until the new size arrives, its
+// reports of maximise and restore are no system commands of the user's. Nothing on other
+// drivers, or when the window is in that state already.
+void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
 
 // Xlib itself (X11Window.cpp); each does nothing, or gives 0 or null, on other drivers.
 unsigned long X11WindowId(SDL_Window *Window);

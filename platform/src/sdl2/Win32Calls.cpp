@@ -1,4 +1,5 @@
-// Device contexts, pixel formats and rendering contexts on SDL's GL layer (GLX on X11).
+// Device contexts, pixel formats and rendering contexts on SDL's GL layer (GLX on X11, EGL on
+// Wayland).
 //
 // On X11 the visual is fixed when a window is made, so ChoosePixelFormat builds a hidden
 // OpenGL twin of the form's window with the requested attributes (nothing fits when that
@@ -187,10 +188,13 @@ BOOL ShowWindow(HWND Window, int Command) {
     }
     if (!WasVisible)
         ShowFormWindow(Window);
-    if (Command == SW_SHOWMAXIMIZED)
+    if (Command == SW_SHOWMAXIMIZED) {
+        ExpectOwnStateChange(*Window, true);
         SDL_MaximizeWindow(Window->Sdl);
-    else if (Command == SW_RESTORE)
+    } else if (Command == SW_RESTORE) {
+        ExpectOwnStateChange(*Window, false);
         SDL_RestoreWindow(Window->Sdl);
+    }
     return WasVisible ? TRUE : FALSE;
 }
 

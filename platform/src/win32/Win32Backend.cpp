@@ -9,6 +9,7 @@
 #include "Win32Backend.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tavrix {
 inline namespace Names {
@@ -51,6 +52,19 @@ void TrackButtons(HWND Window, TFormWindow &Data, UINT Msg) {
         SetCapture(Window);
     else if (Before && !Data.Buttons)
         ReleaseCapture();
+}
+
+// A precision touchpad sends wheel messages of a fraction of WHEEL_DELTA: the hook gets one
+// message of a whole notch for each notch they add up to, with the same flags and point.
+LRESULT DeliverWheelNotches(TFormWindow &Data, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    double &Remainder = Msg == WM_MOUSEWHEEL ? Data.WheelY : Data.WheelX;
+    const int Notches = WholeNotches(Remainder, static_cast<short>(HIWORD(WParam)) /
+                                                    static_cast<double>(WHEEL_DELTA));
+    const int Delta = Notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+    LRESULT Result = 0;
+    for (int Notch = 0; Notch != Notches; Notch += Notches > 0 ? 1 : -1)
+        Result = Deliver(Data, Msg, WheelParam(LOWORD(WParam), Delta), LParam);
+    return Result;
 }
 
 LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -113,12 +127,13 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LPar
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
         if (InputBlocked())
             return 0;
         TrackButtons(Window, *Data, Msg);
         return Deliver(*Data, Msg, WParam, LParam);
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        return InputBlocked() ? 0 : DeliverWheelNotches(*Data, Msg, WParam, LParam);
     case WM_CAPTURECHANGED: Data->Buttons = 0; return 0;
     default: return DefWindowProcW(Window, Msg, WParam, LParam);
     }
@@ -222,6 +237,19 @@ void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
 // Window handles are 32-bit values, even in 64-bit processes.
 unsigned long NativeWindowId(HWND Window) {
     return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(Window));
+}
+
+// Windows has no flag for "natural scrolling": such a device's steps come with their sign
+// turned already, as queued here.
+void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped) {
+    POINT Cursor{};
+    GetCursorPos(&Cursor);
+    for (const float Step : Notches) {
+        const auto Delta = static_cast<int>(std::lround(Step * (Flipped ? -1 : 1) * WHEEL_DELTA));
+        if (!PostMessageW(Window, Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, WheelParam(0, Delta),
+                          PointParam(Cursor.x, Cursor.y)))
+            ThrowFailure("PushWheelSteps: PostMessageW: " + LastErrorText());
+    }
 }
 
 // The keyboard's state as of the message being handled, not as of now.

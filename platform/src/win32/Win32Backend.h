@@ -23,6 +23,7 @@ struct TFormWindow {
     int ReportedWidth = 0, ReportedHeight = 0; // the client size last told through WM_SIZE
     std::optional<std::pair<int, int>> SizeOverride;
     WPARAM Buttons = 0; // MK_ flags of the buttons held, for the mouse capture during a drag
+    double WheelX = 0, WheelY = 0; // the part of a notch that touchpad steps have added up to
 };
 
 // The form window behind the handle; null for any other window and once it is being destroyed.

@@ -1,0 +1,47 @@
+// What differs under SDL's own Wayland driver: the loop's wait, the exposes that SDL does not
+// report, and the compositor's reports of the program's own maximise and restore.
+#include "Sdl2Backend.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+
+// SDL's own wait, which also makes the key repeats that a Wayland compositor leaves to its
+// clients, in whole milliseconds rounded down; the rest of the time is slept to the
+// nanosecond, so that a timer is not late by the rounding. SDL ends its wait early with a
+// round trip to the compositor, not with an event to a window as on X11.
+bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout) {
+    const auto Until = Clock::now() + Timeout;
+    const auto Whole = std::chrono::duration_cast<std::chrono::milliseconds>(Timeout);
+    if (Whole.count() > 0 && SDL_WaitEventTimeout(&Event, static_cast<int>(Whole.count())))
+        return true;
+    std::this_thread::sleep_until(Until);
+    return SDL_PollEvent(&Event) != 0;
+}
+
+// SDL's Wayland driver reports an expose only when libdecor has drawn a frame, yet the
+// compositor shows a window only once it has drawn, and a new size needs a new picture.
+void ExposeOnWayland(SDL_Window *Window) {
+    if (!OnWayland())
+        return;
+    SDL_Event Event{};
+    Event.type = SDL_WINDOWEVENT;
+    Event.window.timestamp = SDL_GetTicks();
+    Event.window.windowID = SDL_GetWindowID(Window);
+    Event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    if (SDL_PushEvent(&Event) < 0)
+        RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
+}
+
+void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize) {
+    if (OnWayland() && ((SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) != 0) != Maximize)
+        Window.OwnStateChange = true;
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix

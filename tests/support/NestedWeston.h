@@ -1,0 +1,104 @@
+// A weston of the test's own, nested in the test display, for programs to run on under SDL's
+// Wayland driver. Header only: the end-to-end tests, which link no test support, use it too.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TestSupport {
+
+// Weston's X11 backend draws its desktop into an X window of Width x Height on the test
+// display. Its Wayland socket lies in XDG_RUNTIME_DIR: a folder of the object's own (mode 0700,
+// as Wayland wants it, and removed with the object) when the variable is unset.
+class TNestedWeston {
+public:
+    static constexpr int Width = 1000, Height = 700;
+
+    // Starts weston; WaitUntilListening tells whether it came up.
+    TNestedWeston() : FSocket("tavrix-test-" + std::to_string(getpid())) {
+        if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
+            FRuntime = Runtime;
+        } else {
+            char Folder[] = "/tmp/tavrix-runtime-XXXXXX";
+            if (!mkdtemp(Folder) || chmod(Folder, 0700) != 0)
+                throw std::runtime_error("no runtime folder for weston");
+            FRuntime = FOwnRuntime = Folder;
+            setenv("XDG_RUNTIME_DIR", Folder, 1);
+        }
+        const std::string Socket = "--socket=" + FSocket;
+        const std::string WidthArgument = "--width=" + std::to_string(Width);
+        const std::string HeightArgument = "--height=" + std::to_string(Height);
+        FPid = fork();
+        if (FPid == 0) {
+            const int Null = open("/dev/null", O_WRONLY);
+            dup2(Null, STDOUT_FILENO);
+            dup2(Null, STDERR_FILENO);
+            // No blanking of the desktop while the test runs.
+            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", Socket.c_str(),
+                   WidthArgument.c_str(), HeightArgument.c_str(), "--idle-time=0",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+
+    ~TNestedWeston() {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+        if (!FOwnRuntime.empty()) {
+            std::filesystem::remove_all(FOwnRuntime);
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    TNestedWeston(const TNestedWeston &) = delete;
+    TNestedWeston &operator=(const TNestedWeston &) = delete;
+
+    // Whether the weston program is on the PATH.
+    static bool Installed() { return std::system("command -v weston >/dev/null 2>&1") == 0; }
+
+    // The name of the socket, for WAYLAND_DISPLAY.
+    const std::string &Socket() const { return FSocket; }
+
+    // What a program on this weston needs in its environment ("NAME=value" each): its
+    // WAYLAND_DISPLAY and, in the sanitized build, what the sanitizers need on Wayland besides.
+    std::vector<std::string> ProgramEnvironment() const {
+        std::vector<std::string> Variables = {"WAYLAND_DISPLAY=" + FSocket};
+        if (const char *Options = std::getenv("TAVRIX_WAYLAND_LSAN_OPTIONS"))
+            Variables.push_back(std::string("LSAN_OPTIONS=") + Options);
+        if (const char *Preload = std::getenv("TAVRIX_WAYLAND_PRELOAD")) {
+            const char *Own = std::getenv("LD_PRELOAD");
+            Variables.push_back(std::string("LD_PRELOAD=") + Preload + ":" + (Own ? Own : ""));
+        }
+        return Variables;
+    }
+
+    // Waits for the socket; false when it did not come within the time.
+    bool WaitUntilListening(std::chrono::milliseconds Patience = std::chrono::seconds(10)) const {
+        const auto Deadline = std::chrono::steady_clock::now() + Patience;
+        while (!std::filesystem::exists(FRuntime + "/" + FSocket)) {
+            if (std::chrono::steady_clock::now() >= Deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    std::string FSocket, FRuntime, FOwnRuntime;
+    pid_t FPid = -1;
+};
+
+} // namespace TestSupport
