@@ -9,9 +9,10 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
 test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
       weston)
 
-# "windows": the cross compilers, Wine, and the display and X tools the tests run with.
-windows=(cmake make g++-mingw-w64-x86-64-win32 wine wine64 xvfb xauth openbox xdotool imagemagick
-         locales)
+# "windows": the cross compilers, GoogleTest's source, Wine, and the display and X tools the
+# tests run with.
+windows=(cmake make g++-mingw-w64-x86-64-win32 googletest wine wine64 xvfb xauth openbox xdotool
+         imagemagick locales)
 
 wanted=("${demo[@]}")
 [ "${1:-demo}" = test ] && wanted+=("${test[@]}")
