@@ -16,12 +16,17 @@ struct TTimerEntry {
     UINT_PTR Id;
 };
 
-std::vector<TTimerEntry> GTimers;
+// Never destroyed: the application object destroys its forms, and their timers, at exit, when
+// the statics of other files may be gone already.
+std::vector<TTimerEntry> &Timers() {
+    static auto *const Entries = new std::vector<TTimerEntry>;
+    return *Entries;
+}
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
-    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
+    const auto Entry = std::find_if(Timers().begin(), Timers().end(),
                                     [Id](const TTimerEntry &E) { return E.Id == Id; });
-    if (Entry == GTimers.end())
+    if (Entry == Timers().end())
         return;
     // The next tick counts from this one, as the interval promises: set again, the timer
     // starts its interval anew instead of keeping the old schedule.
@@ -30,7 +35,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
     if (!Entry->Id) {
         RecordFailure("SetTimer: " + LastErrorText());
         KillTimer(nullptr, Id);
-        GTimers.erase(Entry);
+        Timers().erase(Entry);
     }
     Timer->OnTimer()(Timer);
 }
@@ -56,17 +61,17 @@ bool HandleQueue() {
 } // namespace
 
 void ScheduleTimer(TTimer *Timer, bool Run) {
-    const auto Entry = std::find_if(GTimers.begin(), GTimers.end(),
+    const auto Entry = std::find_if(Timers().begin(), Timers().end(),
                                     [Timer](const TTimerEntry &E) { return E.Timer == Timer; });
-    if (Entry != GTimers.end()) {
+    if (Entry != Timers().end()) {
         KillTimer(nullptr, Entry->Id);
-        GTimers.erase(Entry);
+        Timers().erase(Entry);
     }
     if (!Run)
         return;
     const UINT_PTR Id = SetTimer(nullptr, 0, Timer->Interval(), Tick);
     if (Id)
-        GTimers.push_back({Timer, Id});
+        Timers().push_back({Timer, Id});
     else
         RecordFailure("SetTimer: " + LastErrorText());
 }
