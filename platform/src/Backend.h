@@ -14,7 +14,7 @@
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
-//   System.cpp        the user's locale and the program's name
+//   System.cpp        the user's locale, the program's name, memory advice
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
@@ -114,7 +114,8 @@ WPARAM WheelParam(WPARAM Flags, int Delta);
 // Adds a wheel step (in notches) to the remainder and takes the whole notches out of it.
 // Touchpads scroll in many small steps that a viewer, zooming a step per message, must get as
 // whole notches; a step against the remainder's direction starts afresh, so a reversal answers
-// at once.
+// at once. Steps that are not finite count for nothing; one step gives at most MaxWheelNotches.
+constexpr int MaxWheelNotches = 100;
 int WholeNotches(double &Remainder, double Step);
 
 // The set of a message a test is sending, if one is being sent (Messages.cpp).

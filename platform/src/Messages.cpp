@@ -47,16 +47,22 @@ WPARAM WheelParam(WPARAM Flags, int Delta) {
     return MAKEWPARAM(static_cast<WORD>(Flags), static_cast<WORD>(static_cast<short>(Delta)));
 }
 
-// The slack keeps ten steps of 0.1 one notch in spite of the rounding of their sum.
+// The slack keeps ten steps of 0.1 one notch in spite of the rounding of their sum. A device
+// that reports nonsense (not a number, or millions of notches at once) must not make the
+// program deliver messages for ever: such a step is cut to MaxWheelNotches, its rest dropped.
 int WholeNotches(double &Remainder, double Step) {
     constexpr double Slack = 1e-4;
-    if (Step == 0)
+    if (Step == 0 || !std::isfinite(Step))
         return 0;
     if ((Step > 0) != (Remainder > 0))
         Remainder = 0;
     Remainder += Step;
     const double Whole = std::trunc(Remainder + (Remainder > 0 ? Slack : -Slack));
     Remainder -= Whole;
+    if (std::fabs(Whole) > MaxWheelNotches) {
+        Remainder = 0;
+        return Whole > 0 ? MaxWheelNotches : -MaxWheelNotches;
+    }
     return static_cast<int>(Whole);
 }
 

@@ -86,14 +86,31 @@ TEST(ChildProcessTest, AWaylandSessionWithoutItsCompositorRunsOnX11WhenDisplayIs
     const char *const Environments[] = {
         "WAYLAND_DISPLAY=tavrix-no-compositor",
         "-u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR=/nonexistent",
-        // Asked for by name, X11 wins over the session.
+        // Asked for by name, X11 wins over the session: in any case, first of a list, as SDL
+        // reads the variable.
         "SDL_VIDEODRIVER=x11 WAYLAND_DISPLAY=tavrix-no-compositor",
+        "SDL_VIDEODRIVER=X11 WAYLAND_DISPLAY=tavrix-no-compositor",
+        "SDL_VIDEODRIVER=x11,wayland WAYLAND_DISPLAY=tavrix-no-compositor",
     };
     for (const char *Environment : Environments) {
         SCOPED_TRACE(Environment);
         const std::string Output = RunProbe(Environment, "initialize");
         EXPECT_TRUE(Contains(Output, "initialized\nX11 window: yes\n")) << Output;
     }
+}
+
+// SDL's Wayland driver starts without EGL: a compositor whose EGL cannot be loaded gives way
+// to X11 at start, instead of failing at the first window.
+TEST(ChildProcessTest, ACompositorWithoutUsableOpenGLGivesWayToX11) {
+    if (!TestSupport::TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+    TestSupport::TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
+    std::string Environment = "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1";
+    for (const std::string &Variable : Weston.ProgramEnvironment())
+        Environment += " '" + Variable + "'";
+    const std::string Output = RunProbe(Environment, "initialize");
+    EXPECT_TRUE(Contains(Output, "initialized\nX11 window: yes\n")) << Output;
 }
 
 // A form that draws on WM_PAINT alone is painted when shown, maximised and restored: on X11,

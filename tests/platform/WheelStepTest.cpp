@@ -2,6 +2,7 @@
 // window system's queue: the hook gets whole notches of WHEEL_DELTA each.
 #include "RecordingForm.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -39,6 +40,16 @@ TEST(WheelStepTest, FractionalStepsAddUpToWholeNotchesOfWheelDelta) {
         {"flipped", WM_MOUSEWHEEL, {0.5f, 0.5f, -1}, true, {-120, 120}},
         {"five fifths to the right", WM_MOUSEHWHEEL, Fifths, false, {120}},
         {"flipped to the left", WM_MOUSEHWHEEL, {1}, true, {-120}},
+        {"a step that is not a number counts for nothing",
+         WM_MOUSEWHEEL,
+         {std::nanf(""), 0.5f, std::nanf(""), 0.5f},
+         false,
+         {120}},
+        {"a huge step is cut to a hundred notches",
+         WM_MOUSEWHEEL,
+         {1e10f},
+         false,
+         std::vector<short>(100, 120)},
     };
     for (const TWheelStepCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,8 @@ public:
         const std::string HeightArgument = "--height=" + std::to_string(Height);
         FPid = fork();
         if (FPid == 0) {
+            // A test that crashes takes its weston with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int Null = open("/dev/null", O_WRONLY);
             dup2(Null, STDOUT_FILENO);
             dup2(Null, STDERR_FILENO);
@@ -52,13 +56,23 @@ public:
         }
     }
 
+    // Ends weston, killed when it has not ended within two seconds.
     ~TNestedWeston() {
         if (FPid > 0) {
             kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
+            const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (waitpid(FPid, nullptr, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() >= Deadline) {
+                    kill(FPid, SIGKILL);
+                    waitpid(FPid, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
         if (!FOwnRuntime.empty()) {
-            std::filesystem::remove_all(FOwnRuntime);
+            std::error_code Ignored;
+            std::filesystem::remove_all(FOwnRuntime, Ignored);
             unsetenv("XDG_RUNTIME_DIR");
         }
     }
@@ -85,12 +99,16 @@ public:
         return Variables;
     }
 
-    // Waits for the socket; false when it did not come within the time.
-    bool WaitUntilListening(std::chrono::milliseconds Patience = std::chrono::seconds(10)) const {
+    // Waits for the socket; false when it did not come within the time or weston ended.
+    bool WaitUntilListening(std::chrono::milliseconds Patience = std::chrono::seconds(10)) {
         const auto Deadline = std::chrono::steady_clock::now() + Patience;
         while (!std::filesystem::exists(FRuntime + "/" + FSocket)) {
             if (std::chrono::steady_clock::now() >= Deadline)
                 return false;
+            if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
+                FPid = -1; // ended already: nothing to stop
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;

@@ -100,11 +100,14 @@ const TFontCalls *FontCalls() {
 }
 
 TTF_Font *GFont = nullptr;
+bool GFontTried = false; // once a font failed, the boxes go without until the video stops
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
 std::string SansSerifFile(const TFontCalls &C) {
     std::string Path;
     FcPattern *Pattern = C.NameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+    if (!Pattern)
+        return Path;
     C.ConfigSubstitute(nullptr, Pattern, FcMatchPattern);
     C.DefaultSubstitute(Pattern);
     FcResult Result;
@@ -120,7 +123,8 @@ std::string SansSerifFile(const TFontCalls &C) {
 
 // Null when there is none: the box is drawn without its texts then.
 TTF_Font *Font() {
-    if (!GFont) {
+    if (!GFont && !GFontTried) {
+        GFontTried = true;
         const TFontCalls *C = FontCalls();
         if (!C)
             return nullptr;
@@ -325,10 +329,14 @@ void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
 }
 
 void StopMessageBoxes() {
-    if (!GFont)
-        return; // no box had its font: SDL2_ttf may not even be loaded
+    if (!GFontTried)
+        return; // no box asked for its font: SDL2_ttf may not even be loaded
+    GFontTried = false;
     const TFontCalls *C = FontCalls();
-    C->CloseFont(GFont);
+    if (!C)
+        return;
+    if (GFont)
+        C->CloseFont(GFont);
     GFont = nullptr;
     if (C->WasInit())
         C->Quit();

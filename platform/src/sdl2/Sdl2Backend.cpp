@@ -8,6 +8,7 @@
 #include "Sdl2Backend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -232,7 +233,16 @@ bool Set(const char *Name) {
 
 bool Equals(const char *Name, const char *Value) {
     const char *Actual = std::getenv(Name);
-    return Actual && SDL_strcmp(Actual, Value) == 0;
+    return Actual && SDL_strcasecmp(Actual, Value) == 0;
+}
+
+// The driver SDL_VIDEODRIVER names first, as SDL reads it: in any case, the first of a list.
+std::string RequestedByUser() {
+    const char *Value = std::getenv("SDL_VIDEODRIVER");
+    std::string First = Value ? std::string(Value).substr(0, std::string(Value).find(',')) : "";
+    std::transform(First.begin(), First.end(), First.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    return First;
 }
 
 // The drivers to try, in order. A Wayland session gets SDL's own Wayland driver, with X11
@@ -242,10 +252,8 @@ bool Equals(const char *Name, const char *Value) {
 std::vector<std::string> DriverChoice() {
     if (!GRequestedDriver.empty())
         return {GRequestedDriver};
-    if (Equals("SDL_VIDEODRIVER", "x11"))
-        return {"x11"};
-    if (Equals("SDL_VIDEODRIVER", "wayland"))
-        return {"wayland"};
+    if (const std::string User = RequestedByUser(); User == "x11" || User == "wayland")
+        return {User};
     if (Set("WAYLAND_DISPLAY") || Equals("XDG_SESSION_TYPE", "wayland")) {
         if (Set("DISPLAY"))
             return {"wayland", "x11"};
@@ -270,9 +278,18 @@ std::string StartDriver(const std::string &Driver) {
         const TEnvironmentDefault NoBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
-    if (Started == 0)
+    std::string Why;
+    if (Started != 0)
+        Why = SDL_GetError();
+    // SDL's Wayland driver starts without EGL and fails only at the first GL window: a
+    // compositor whose EGL cannot be loaded gives way to the next driver here.
+    else if (Driver == "wayland" && SDL_GL_LoadLibrary(nullptr) != 0)
+        Why = std::string("no OpenGL: ") + SDL_GetError();
+    else {
+        if (Driver == "wayland")
+            SDL_GL_UnloadLibrary();
         return "";
-    const std::string Why = SDL_GetError();
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Why.empty() ? "failed" : Why;
 }
@@ -396,7 +413,8 @@ void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notc
         Event.wheel.timestamp = SDL_GetTicks();
         Event.wheel.windowID = SDL_GetWindowID(Window->Sdl);
         // SDL gives the whole notches as an integer beside the precise value.
-        (Horizontal ? Event.wheel.x : Event.wheel.y) = static_cast<Sint32>(Step);
+        (Horizontal ? Event.wheel.x : Event.wheel.y) =
+            std::isfinite(Step) ? static_cast<Sint32>(std::clamp(Step, -1e6f, 1e6f)) : 0;
         (Horizontal ? Event.wheel.preciseX : Event.wheel.preciseY) = Step;
         Event.wheel.direction = Flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
         if (SDL_PushEvent(&Event) < 0)
@@ -475,16 +493,18 @@ void PumpEvents(Clock::duration Timeout) {
     SDL_Event Event;
     int Got = SDL_PollEvent(&Event); // also reads what the server has sent into SDL's queue
     if (!Got && Timeout > Clock::duration::zero()) {
-        // The wait is our own, on the X connection, to the nanosecond: SDL's waits in whole
-        // milliseconds (a timer would be late by the rounding), and to end one early it sends
-        // an event to a window, which kills the program when the window is gone by then.
-        if (GWayland) {
+        if (GWayland && !Targets().empty()) {
             Got = WaitForWaylandEvent(Event, Timeout);
         } else {
+            // The wait is our own, on the X connection, to the nanosecond: SDL's waits in whole
+            // milliseconds (a timer would be late by the rounding), and to end one early it
+            // sends an event to a window, which kills the program when the window is gone.
+            // Without a window to wait on (the offscreen driver, Wayland before the first form
+            // or after the last) SDL's wait would only wake every millisecond to poll.
             if (GX11Connection)
                 WaitForX11Input(GX11Connection, Timeout);
             else
-                std::this_thread::sleep_for(Timeout); // the offscreen driver has no input
+                std::this_thread::sleep_for(Timeout);
             Got = SDL_PollEvent(&Event);
         }
     }
@@ -510,7 +530,7 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             FitFrame(*this);
         switch (Event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            OwnStateChange = false;
+            OwnStateChangeUntil = Clock::time_point();
             SendSizeIfChanged(*this);
             ExposeOnWayland(Sdl);
             break;
@@ -529,11 +549,11 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         // late one on a loaded machine), and on Wayland SDL sets the new state itself and the
         // reports that come before the new size are dropped.
         case SDL_WINDOWEVENT_MAXIMIZED:
-            if (!OwnStateChange)
+            if (!AwaitingOwnStateChange(*this))
                 Send(*this, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-            if (!OwnStateChange)
+            if (!AwaitingOwnStateChange(*this))
                 Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED: Send(*this, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;

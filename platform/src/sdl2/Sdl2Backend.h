@@ -34,7 +34,8 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     int FrameLookups = 0;
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
-    bool OwnStateChange = false;   // on Wayland: the program's maximise or restore awaits its size
+    // On Wayland: until when the program's maximise or restore awaits its new size.
+    TavrixDetail::Clock::time_point OwnStateChangeUntil;
 
     void HandleEvent(const SDL_Event &Event) override;
 };
@@ -70,11 +71,15 @@ bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
 void ExposeOnWayland(SDL_Window *Window);
 // Before the program maximises (or restores) the window. The compositor may still report the
 // state it had, in answers sent before it saw the request; until the new size arrives, its
-// reports of maximise and restore are no system commands of the user's. Nothing on other
-// drivers, or when the window is in that state already.
+// reports of maximise and restore are no system commands of the user's, for a second at the
+// most: a compositor may ignore the request, and the user's own changes must come through
+// again. Nothing on other drivers, or when the window is in that state already.
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
+// Whether a report of maximise or restore is the compositor's answer to the program's own.
+bool AwaitingOwnStateChange(const TavrixWindow &Window);
 
-// Xlib itself (X11Window.cpp); each does nothing, or gives 0 or null, on other drivers.
+// Xlib itself (X11Window.cpp). The window's id, its connection and the title give 0, null or
+// nothing on other drivers; the wait needs the X connection, the error handlers the x11 driver.
 unsigned long X11WindowId(SDL_Window *Window);
 void *X11Connection(SDL_Window *Window);
 // Writes the window's title into WM_NAME as UTF8_STRING, next to SDL's _NET_WM_NAME: SDL gives

@@ -39,7 +39,11 @@ void ExposeOnWayland(SDL_Window *Window) {
 
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize) {
     if (OnWayland() && ((SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) != 0) != Maximize)
-        Window.OwnStateChange = true;
+        Window.OwnStateChangeUntil = Clock::now() + std::chrono::seconds(1);
+}
+
+bool AwaitingOwnStateChange(const TavrixWindow &Window) {
+    return Clock::now() < Window.OwnStateChangeUntil;
 }
 
 } // namespace TavrixDetail

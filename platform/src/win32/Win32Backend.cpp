@@ -245,7 +245,9 @@ void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notc
     POINT Cursor{};
     GetCursorPos(&Cursor);
     for (const float Step : Notches) {
-        const auto Delta = static_cast<int>(std::lround(Step * (Flipped ? -1 : 1) * WHEEL_DELTA));
+        // A message carries a 16-bit delta; a step that is not a number carries none.
+        const float Scaled = std::isfinite(Step) ? Step * (Flipped ? -1 : 1) * WHEEL_DELTA : 0;
+        const auto Delta = static_cast<int>(std::lround(std::clamp(Scaled, -32768.0f, 32767.0f)));
         if (!PostMessageW(Window, Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, WheelParam(0, Delta),
                           PointParam(Cursor.x, Cursor.y)))
             ThrowFailure("PushWheelSteps: PostMessageW: " + LastErrorText());
