@@ -18,7 +18,16 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=} # no Mono or Gecko 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  tools/with-xvfb.sh --no-wm sh -c 'wineboot --init </dev/null >/dev/null 2>&1; wineserver --wait'
+  # A crashing program must end, not wait for a click on Wine's crash dialog.
+  if ! timeout 300 tools/with-xvfb.sh --no-wm sh -c '
+      wineboot --init </dev/null >/dev/null 2>&1
+      wine reg add "HKCU\Software\Wine\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        </dev/null >/dev/null 2>&1
+      wineserver --wait'; then
+    rm -rf "$WINEPREFIX"
+    echo "run-windows-tests: the Wine prefix could not be made" >&2
+    exit 1
+  fi
 fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
@@ -29,10 +38,10 @@ cmake --build "$build" -j "$(nproc)"
 # they would keep its output pipes open and CTest would wait for them.
 tools/with-xvfb.sh bash -c '
   wineserver --kill 2>/dev/null || true
+  trap "wineserver --kill 2>/dev/null || true" EXIT
   wineserver --persistent
   wine wineboot </dev/null >/dev/null 2>&1
   status=0
-  ctest --test-dir "$0" -j1 --output-on-failure "$@" </dev/null || status=$?
-  wineserver --kill
+  ctest --test-dir "$0" -j1 --output-on-failure --timeout 300 "$@" </dev/null || status=$?
   exit "$status"
 ' "$build" "$@"

@@ -32,6 +32,7 @@
 #include "TavrixTesting.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -95,6 +96,14 @@ void DeliverMessage(TCustomForm &Form, TMessage &Message);
 bool InputBlocked();
 void EnterModal();
 void LeaveModal();
+// A modal box's time: the forms get no input while it lives, whichever way it ends.
+class TModalScope {
+public:
+    TModalScope() { EnterModal(); }
+    ~TModalScope() { LeaveModal(); }
+    TModalScope(const TModalScope &) = delete;
+    TModalScope &operator=(const TModalScope &) = delete;
+};
 void PostQuit();
 bool QuitPosted();
 void ClearQuit();
@@ -117,6 +126,9 @@ WPARAM WheelParam(WPARAM Flags, int Delta);
 // at once. Steps that are not finite count for nothing; one step gives at most MaxWheelNotches.
 constexpr int MaxWheelNotches = 100;
 int WholeNotches(double &Remainder, double Step);
+// Delivers the notches one WHEEL_DELTA (signed) at a time through Deliver, which answers
+// whether the window is still there: a hook may destroy its form at any notch.
+void DeliverWheelNotches(int Notches, const std::function<bool(int Delta)> &Deliver);
 
 // The set of a message a test is sending, if one is being sent (Messages.cpp).
 std::optional<TShiftState> InjectedModifiers();

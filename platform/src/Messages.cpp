@@ -66,6 +66,13 @@ int WholeNotches(double &Remainder, double Step) {
     return static_cast<int>(Whole);
 }
 
+void DeliverWheelNotches(int Notches, const std::function<bool(int Delta)> &Deliver) {
+    const int Delta = Notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+    for (int Notch = 0; Notch != Notches; Notch += Notches > 0 ? 1 : -1)
+        if (!Deliver(Delta))
+            return;
+}
+
 std::optional<TShiftState> InjectedModifiers() {
     return GInjectedMods;
 }

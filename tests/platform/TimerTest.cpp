@@ -77,6 +77,22 @@ TEST_F(TimerTest, HandlerThatDisablesItsTimerGetsNoFurtherTick) {
     EXPECT_FALSE(Timer.Enabled());
 }
 
+// A handler's exception is the program's to handle, whichever call of the system ran it.
+TEST_F(TimerTest, AnExceptionFromAHandlerReachesTheCallerOfTheLoop) {
+    TTimer Timer(nullptr);
+    Timer.SetInterval(10);
+    Timer.SetOnTimer([&](TObject *) {
+        Timer.SetEnabled(false);
+        throw Exception("the tick failed");
+    });
+    try {
+        TavrixTesting::RunUntil([] { return false; }, Patience);
+        ADD_FAILURE() << "the loop ran to its end";
+    } catch (const Exception &E) {
+        EXPECT_EQ(E.Message(), "the tick failed");
+    }
+}
+
 TEST_F(TimerTest, TimerDestroyedByAnEarlierHandlerOfTheSameTurnDoesNotFire) {
     std::vector<TTick> SecondTicks;
     std::unique_ptr<TTimer> Second;

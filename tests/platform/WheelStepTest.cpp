@@ -68,6 +68,21 @@ TEST(WheelStepTest, FractionalStepsAddUpToWholeNotchesOfWheelDelta) {
     }
 }
 
+// A hook may destroy its form at any notch: the notches left of the step go nowhere.
+TEST(WheelStepTest, AFormDestroyedByItsFirstNotchGetsNoMore) {
+    auto Form = TestSupport::MakeForm<TRecordingForm>();
+    Form->Handle();
+    int Heard = 0;
+    Form->OnMessage = [&](const TMessage &Message) {
+        if (Message.Msg == WM_MOUSEWHEEL && ++Heard == 1)
+            Form.reset();
+    };
+    TavrixTesting::PushWheelSteps(*Form, WM_MOUSEWHEEL, {3});
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(Heard, 1);
+    EXPECT_FALSE(Form);
+}
+
 TEST(WheelStepTest, PushWheelStepsRefusesOtherMessagesAndFormsWithoutAWindow) {
     const auto Form = TestSupport::MakeForm<TRecordingForm>();
     EXPECT_THROW(TavrixTesting::PushWheelSteps(*Form, WM_MOUSEWHEEL, {1}), Exception);

@@ -93,14 +93,16 @@ TFontLibraries LoadFontLibraries() {
 
 // The calls, or null when the libraries are missing (the cause is recorded then).
 const TFontCalls *FontCalls() {
-    static const TFontLibraries Libraries = LoadFontLibraries();
-    if (!Libraries.Missing.empty())
-        return Failure<const TFontCalls *>(nullptr, "Message box font", Libraries.Missing);
-    return &Libraries.Calls;
+    // Never destroyed: the video stops, and with it the font, at exit.
+    static const TFontLibraries *const Libraries = new TFontLibraries(LoadFontLibraries());
+    if (!Libraries->Missing.empty())
+        return Failure<const TFontCalls *>(nullptr, "Message box font", Libraries->Missing);
+    return &Libraries->Calls;
 }
 
 TTF_Font *GFont = nullptr;
 bool GFontTried = false; // once a font failed, the boxes go without until the video stops
+const TFontCalls *GFontCalls = nullptr; // the libraries' calls, once they were loaded
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
 std::string SansSerifFile(const TFontCalls &C) {
@@ -128,6 +130,7 @@ TTF_Font *Font() {
         const TFontCalls *C = FontCalls();
         if (!C)
             return nullptr;
+        GFontCalls = C;
         if (!C->WasInit() && C->Init() != 0)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
         GFont = C->OpenFont(SansSerifFile(*C).c_str(), FontSize);
@@ -316,25 +319,24 @@ void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
         std::fprintf(stderr, "%s: %s\n", Shown.Title.c_str(), Shown.Text.c_str());
         return;
     }
-    EnterModal();
-    while (!Box.Dismissed() && !QuitPosted()) {
-        if (BoxAnswerer() && BoxAnswerer()(Shown))
-            Box.Dismiss();
-        else
-            RunLoopTurn(Clock::now() + std::chrono::milliseconds(BoxAnswerer() ? 5 : 250));
+    {
+        const TModalScope Modal;
+        while (!Box.Dismissed() && !QuitPosted()) {
+            if (BoxAnswerer() && BoxAnswerer()(Shown))
+                Box.Dismiss();
+            else
+                RunLoopTurn(Clock::now() + std::chrono::milliseconds(BoxAnswerer() ? 5 : 250));
+        }
     }
-    LeaveModal();
     if (Shown.Owner)
         SDL_RaiseWindow(Shown.Owner->Sdl);
 }
 
 void StopMessageBoxes() {
-    if (!GFontTried)
-        return; // no box asked for its font: SDL2_ttf may not even be loaded
     GFontTried = false;
-    const TFontCalls *C = FontCalls();
+    const TFontCalls *C = GFontCalls;
     if (!C)
-        return;
+        return; // no box had the libraries: SDL2_ttf may not even be loaded
     if (GFont)
         C->CloseFont(GFont);
     GFont = nullptr;

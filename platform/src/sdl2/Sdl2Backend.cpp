@@ -428,6 +428,11 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
     Targets()[SDL_GetWindowID(Window)] = Target;
 }
 
+bool IsTarget(Uint32 WindowId, const TEventTarget *Target) {
+    const auto Found = Targets().find(WindowId);
+    return Found != Targets().end() && Found->second == Target;
+}
+
 void UnregisterTarget(SDL_Window *Window) {
     Targets().erase(SDL_GetWindowID(Window));
 }
@@ -600,10 +605,18 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         int ScreenX = 0, ScreenY = 0;
         SDL_GetGlobalMouseState(&ScreenX, &ScreenY);
         const WPARAM Flags = Buttons | ModifierFlags(HeldModifiers());
+        // A notch's hook may destroy the form, and this object with it: the window is looked
+        // up again before every notch.
+        const Uint32 Id = SDL_GetWindowID(Sdl);
+        TavrixWindow *const Self = this;
+        bool Alive = true;
         const auto SendNotches = [&](UINT Msg, int Notches) {
-            const int Delta = Notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
-            for (int Notch = 0; Notch != Notches; Notch += Notches > 0 ? 1 : -1)
-                Send(*this, Msg, WheelParam(Flags, Delta), PointParam(ScreenX, ScreenY));
+            DeliverWheelNotches(Notches, [&](int Delta) {
+                Alive = Alive && IsTarget(Id, Self);
+                if (Alive)
+                    Send(*Self, Msg, WheelParam(Flags, Delta), PointParam(ScreenX, ScreenY));
+                return Alive;
+            });
         };
         SendNotches(WM_MOUSEWHEEL, NotchesY);
         SendNotches(WM_MOUSEHWHEEL, NotchesX);

@@ -58,6 +58,8 @@ SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window);
 void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin);
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
 void UnregisterTarget(SDL_Window *Window);
+// Whether the target still has the window of that id (it may be gone in an event's handler).
+bool IsTarget(Uint32 WindowId, const TEventTarget *Target);
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
 

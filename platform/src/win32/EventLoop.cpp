@@ -4,6 +4,8 @@
 #include "Win32Backend.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 #include <vector>
 
 namespace Tavrix {
@@ -37,7 +39,16 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
         KillTimer(nullptr, Id);
         Timers().erase(Entry);
     }
-    Timer->OnTimer()(Timer);
+    try {
+        Timer->OnTimer()(Timer);
+    } catch (...) {
+        KeepException();
+    }
+}
+
+std::exception_ptr &KeptException() {
+    static std::exception_ptr Kept;
+    return Kept;
 }
 
 // Handles every message waiting; false when there was none.
@@ -52,6 +63,7 @@ bool HandleQueue() {
         }
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
+        RethrowKept();
         if (QuitPosted())
             return true;
     }
@@ -59,6 +71,16 @@ bool HandleQueue() {
 }
 
 } // namespace
+
+void KeepException() {
+    if (!KeptException())
+        KeptException() = std::current_exception();
+}
+
+void RethrowKept() {
+    if (std::exception_ptr Kept = std::exchange(KeptException(), nullptr))
+        std::rethrow_exception(Kept);
+}
 
 void ScheduleTimer(TTimer *Timer, bool Run) {
     const auto Entry = std::find_if(Timers().begin(), Timers().end(),

@@ -14,8 +14,24 @@ namespace {
 
 constexpr UINT AnswerInterval = 10; // ms between the test hook's looks at an open box
 
-// The boxes open now, the newest last; the test hook is asked about the newest one.
-std::vector<const TavrixTesting::TShownBox *> GOpenBoxes;
+// The boxes open now, the newest last; the test hook is asked about the newest one. Never
+// destroyed: a form destroyed at exit may still show one.
+std::vector<const TavrixTesting::TShownBox *> &OpenBoxes() {
+    static auto *const Boxes = new std::vector<const TavrixTesting::TShownBox *>;
+    return *Boxes;
+}
+
+// While it lives the box is the newest open one, and the test hook looks at it regularly.
+class TOpenBox {
+public:
+    explicit TOpenBox(const TavrixTesting::TShownBox &Box);
+    ~TOpenBox();
+    TOpenBox(const TOpenBox &) = delete;
+    TOpenBox &operator=(const TOpenBox &) = delete;
+
+private:
+    UINT_PTR FAsking = 0;
+};
 
 BOOL CALLBACK DismissDialog(HWND Window, LPARAM) {
     wchar_t Class[16] = {};
@@ -29,9 +45,26 @@ BOOL CALLBACK DismissDialog(HWND Window, LPARAM) {
 
 // Runs inside the box's own loop: the hook may dismiss the box as its OK button would.
 void CALLBACK AskAnswerer(HWND, UINT, UINT_PTR, DWORD) {
-    const TavrixTesting::TBoxAnswerer &Answerer = BoxAnswerer();
-    if (!GOpenBoxes.empty() && Answerer && Answerer(*GOpenBoxes.back()))
+    try {
+        const TavrixTesting::TBoxAnswerer &Answerer = BoxAnswerer();
+        if (!OpenBoxes().empty() && Answerer && Answerer(*OpenBoxes().back()))
+            EnumThreadWindows(GetCurrentThreadId(), DismissDialog, 0);
+    } catch (...) {
+        KeepException();
         EnumThreadWindows(GetCurrentThreadId(), DismissDialog, 0);
+    }
+}
+
+TOpenBox::TOpenBox(const TavrixTesting::TShownBox &Box) {
+    OpenBoxes().push_back(&Box);
+    if (BoxAnswerer())
+        FAsking = SetTimer(nullptr, 0, AnswerInterval, AskAnswerer);
+}
+
+TOpenBox::~TOpenBox() {
+    if (FAsking)
+        KillTimer(nullptr, FAsking);
+    OpenBoxes().pop_back();
 }
 
 } // namespace
@@ -39,16 +72,15 @@ void CALLBACK AskAnswerer(HWND, UINT, UINT_PTR, DWORD) {
 int ShowBox(const TavrixTesting::TShownBox &Box) {
     if (const auto &Answerer = BoxAnswerer(); Answerer && Answerer(Box))
         return IDOK;
-    GOpenBoxes.push_back(&Box);
-    const UINT_PTR Asking = BoxAnswerer() ? SetTimer(nullptr, 0, AnswerInterval, AskAnswerer) : 0;
-    EnterModal();
-    const int Result =
-        MessageBoxW(Box.Owner, Wide(Box.Text).c_str(), Wide(Box.Title).c_str(), Box.Style);
+    const TOpenBox Open(Box);
+    const TModalScope Modal;
+    const std::wstring Text = Wide(Box.Text), Title = Wide(Box.Title);
+    // A box without an owner holds back the input of every window of the program, as one
+    // with an owner does its owner's.
+    const UINT Style = Box.Style | (Box.Owner ? 0 : MB_TASKMODAL);
+    const int Result = MessageBoxW(Box.Owner, Text.c_str(), Title.c_str(), Style);
     const AnsiString Why = Result ? AnsiString() : LastErrorText();
-    LeaveModal();
-    if (Asking)
-        KillTimer(nullptr, Asking);
-    GOpenBoxes.pop_back();
+    RethrowKept(); // what a form's message or a timer threw while the box was open
     return Result ? Result : Failure(0, "MessageBoxW", Why);
 }
 

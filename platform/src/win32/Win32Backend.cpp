@@ -1,8 +1,8 @@
 // Win32 backend: the window class, form windows and the window procedure that turns the
 // system's messages into the form's hook.
 //
-// Delivered to the hook, with the system's parameters: WM_SIZE (when the client size or its
-// kind changes), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, key and system-key messages,
+// Delivered to the hook, with the system's parameters: WM_SIZE (when the client size changes;
+// not for a minimise), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, key and system-key messages,
 // mouse moves, buttons with double clicks, both wheels. Every other message gets the default
 // handling alone. WM_CREATE and the first WM_SIZE come from TCustomForm::Handle, so the ones the
 // system sends while CreateWindowExW runs are not delivered.
@@ -56,18 +56,22 @@ void TrackButtons(HWND Window, TFormWindow &Data, UINT Msg) {
 
 // A precision touchpad sends wheel messages of a fraction of WHEEL_DELTA: the hook gets one
 // message of a whole notch for each notch they add up to, with the same flags and point.
-LRESULT DeliverWheelNotches(TFormWindow &Data, UINT Msg, WPARAM WParam, LPARAM LParam) {
+// A notch's hook may destroy the form: the window's data is looked up again for every notch.
+LRESULT DeliverNotches(HWND Window, TFormWindow &Data, UINT Msg, WPARAM WParam, LPARAM LParam) {
     double &Remainder = Msg == WM_MOUSEWHEEL ? Data.WheelY : Data.WheelX;
     const int Notches = WholeNotches(Remainder, static_cast<short>(HIWORD(WParam)) /
                                                     static_cast<double>(WHEEL_DELTA));
-    const int Delta = Notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
     LRESULT Result = 0;
-    for (int Notch = 0; Notch != Notches; Notch += Notches > 0 ? 1 : -1)
-        Result = Deliver(Data, Msg, WheelParam(LOWORD(WParam), Delta), LParam);
+    DeliverWheelNotches(Notches, [&](int Delta) {
+        TFormWindow *Live = FormWindow(Window);
+        if (Live)
+            Result = Deliver(*Live, Msg, WheelParam(LOWORD(WParam), Delta), LParam);
+        return Live != nullptr;
+    });
     return Result;
 }
 
-LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Msg == WM_NCCREATE)
         SetWindowLongPtrW(Window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(
@@ -133,9 +137,23 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LPar
         return Deliver(*Data, Msg, WParam, LParam);
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
-        return InputBlocked() ? 0 : DeliverWheelNotches(*Data, Msg, WParam, LParam);
+        return InputBlocked() ? 0 : DeliverNotches(Window, *Data, Msg, WParam, LParam);
     case WM_CAPTURECHANGED: Data->Buttons = 0; return 0;
+    // Alt with a letter or the space bar would open the system menu, whose loop would hold
+    // the program's until it is dismissed.
+    case WM_SYSCHAR: return 0;
     default: return DefWindowProcW(Window, Msg, WParam, LParam);
+    }
+}
+
+// An exception may not cross the system's frames: it is kept, and thrown again once the
+// system's call that brought the message has returned.
+LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    try {
+        return FormMessage(Window, Msg, WParam, LParam);
+    } catch (...) {
+        KeepException();
+        return 0;
     }
 }
 

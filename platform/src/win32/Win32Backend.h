@@ -35,6 +35,12 @@ AnsiString Utf8(const std::wstring &Text);
 // GetLastError's code and the system's words for it, for a call that has just failed.
 AnsiString LastErrorText();
 
+// An exception thrown where the system called us (a window procedure, a timer's callback)
+// cannot pass the system's frames: KeepException keeps the first one (inside a catch), and
+// RethrowKept throws it once the system's call has returned (EventLoop.cpp).
+void KeepException();
+void RethrowKept();
+
 // The modal box, or the test hook's answer to it (MessageBox.cpp): the button that dismissed
 // it (IDOK), or 0 when no box could be shown.
 int ShowBox(const TavrixTesting::TShownBox &Box);
