@@ -113,6 +113,31 @@ TEST(Win32WindowTest, CloseFromTheSystemHidesASecondFormAndKeepsItsWindow) {
     EXPECT_TRUE(IsWindow(Window)) << "the form owns its window until it is destroyed";
 }
 
+// Alt with a letter or the space bar would open the system menu, whose own loop would hold the
+// program's: the hook hears the key, and no system command follows.
+TEST(Win32WindowTest, AltWithALetterOrTheSpaceBarOpensNoSystemMenu) {
+    const auto Form = MakeForm<TRecordingForm>();
+    Form->Show();
+    const struct {
+        WORD Key;
+        LPARAM ScanCode;
+    } Keys[] = {{'F', 0x21}, {VK_SPACE, 0x39}};
+    // Should a menu open, its loop ends soon, and the test fails instead of waiting for ever.
+    const UINT_PTR MenuEnder =
+        SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    for (const auto &Key : Keys) {
+        SCOPED_TRACE(Key.Key);
+        Form->Messages.clear();
+        // As the keyboard sends it, Alt held; the loop's TranslateMessage makes WM_SYSCHAR of it.
+        const LPARAM Data = 1 | (Key.ScanCode << 16) | (LPARAM(1) << 29);
+        ASSERT_TRUE(PostMessageW(Form->Handle(), WM_SYSKEYDOWN, Key.Key, Data));
+        ASSERT_TRUE(WaitFor([&] { return Form->Received(WM_SYSKEYDOWN); }));
+        TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_FALSE(Form->Received(WM_SYSCOMMAND));
+    }
+    KillTimer(nullptr, MenuEnder);
+}
+
 TEST(Win32WindowTest, ModifiersAreTheKeyboardStateAsOfTheMessage) {
     const auto Form = MakeForm<TRecordingForm>();
     std::vector<TShiftState> Seen;
