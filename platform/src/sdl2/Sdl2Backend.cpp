@@ -282,14 +282,12 @@ std::string StartDriver(const std::string &Driver) {
     if (Started != 0)
         Why = SDL_GetError();
     // SDL's Wayland driver starts without EGL and fails only at the first GL window: a
-    // compositor whose EGL cannot be loaded gives way to the next driver here.
+    // compositor whose EGL cannot be loaded gives way to the next driver here. The library
+    // stays loaded for the forms' windows until the video stops.
     else if (Driver == "wayland" && SDL_GL_LoadLibrary(nullptr) != 0)
         Why = std::string("no OpenGL: ") + SDL_GetError();
-    else {
-        if (Driver == "wayland")
-            SDL_GL_UnloadLibrary();
+    else
         return "";
-    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Why.empty() ? "failed" : Why;
 }
@@ -327,6 +325,8 @@ void StopVideo() {
     if (!GVideoReady)
         return;
     GX11Connection = nullptr;
+    if (GWayland)
+        SDL_GL_UnloadLibrary(); // the load that tried OpenGL at the start
     GWayland = false;
     StopMessageBoxes();
     GVideoReady = false;
