@@ -317,4 +317,6 @@ extern TScreen *Screen;
 
 } // namespace Tavrix
 
+#ifndef TAVRIX_NO_GLOBAL_NAMES
 using namespace Tavrix::Names;
+#endif

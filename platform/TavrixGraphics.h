@@ -102,4 +102,6 @@ void PreferHugePages(void *Buffer, std::size_t Bytes);
 } // namespace Names
 } // namespace Tavrix
 
+#ifndef TAVRIX_NO_GLOBAL_NAMES
 using namespace Tavrix::Names;
+#endif

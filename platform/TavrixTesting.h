@@ -142,4 +142,6 @@ unsigned long NativeWindowId(TCustomForm &Form);
 } // namespace Names
 } // namespace Tavrix
 
+#ifndef TAVRIX_NO_GLOBAL_NAMES
 using namespace Tavrix::Names;
+#endif

@@ -34,11 +34,26 @@
 // The platform's public names live in Tavrix::Names, which is inline: `Tavrix::HWND` and
 // plain `HWND` name the same thing. Every public header ends by bringing the namespace into
 // the global one, so user code spells the names as on Win32; a name that a system header uses
-// too can always be qualified with `Tavrix::`.
+// too can always be qualified with `Tavrix::`. A program that defines TAVRIX_NO_GLOBAL_NAMES
+// before its first include of ours keeps every name in `Tavrix::` (no using-directive), so its
+// own names (an `Exception`, a `TColor`) stay unambiguous.
 namespace Tavrix {
 inline namespace Names {
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The system's own types, also under the names the other platforms give them.
+using ::BOOL;
+using ::BYTE;
+using ::DWORD;
+using ::HDC;
+using ::HGLRC;
+using ::HWND;
+using ::LPARAM;
+using ::LRESULT;
+using ::UINT;
+using ::WORD;
+using ::WPARAM;
+#else
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -275,4 +290,6 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 #define MessageBoxA ::Tavrix::Win32::MessageBoxA
 #endif
 
+#ifndef TAVRIX_NO_GLOBAL_NAMES
 using namespace Tavrix::Names;
+#endif

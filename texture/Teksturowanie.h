@@ -32,4 +32,6 @@ std::uint32_t *LoadTexture(AnsiString FileName, int &Width, int &Height);
 } // namespace Names
 } // namespace Tavrix
 
+#ifndef TAVRIX_NO_GLOBAL_NAMES
 using namespace Tavrix::Names;
+#endif

@@ -188,4 +188,6 @@ private:
 } // namespace Names
 } // namespace Tavrix
 
+#ifndef TAVRIX_NO_GLOBAL_NAMES
 using namespace Tavrix::Names;
+#endif

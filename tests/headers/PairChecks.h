@@ -3,7 +3,21 @@
 
 static_assert(TRUE == 1 && FALSE == 0, "TRUE and FALSE keep their values whoever defined them");
 
+#ifdef TAVRIX_NO_GLOBAL_NAMES
+// The names stay in their namespace: a program's own names of the same spelling are its own.
+struct Exception {};
+using TColor = float;
+inline TColor OwnNames() {
+    Exception Own;
+    (void)Own;
+    return 0.5f;
+}
+inline Tavrix::BOOL HasWindow(Tavrix::HWND Handle) {
+    return Handle ? TRUE : FALSE;
+}
+#else
 // The platform's names work unqualified next to the system's.
 inline BOOL HasWindow(HWND Handle) {
     return Handle ? TRUE : FALSE;
 }
+#endif
