@@ -149,17 +149,8 @@ bool TTavrix::SetupPixelFormat(HDC Dc) {
 }
 
 void TTavrix::SetupViewport() {
-    const int Width = ClientWidth(), Height = ClientHeight();
-    glViewport(0, 0, Width, Height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // An empty client area has no aspect: the projection stays the identity until it grows.
-    if (Width != 0) {
-        const float Aspect = static_cast<float>(static_cast<double>(Height) / Width);
-        glFrustum(-0.1, 0.1, -0.1 * Aspect, 0.1 * Aspect, 0.3, 100.0);
-    }
-    // The modelview matrix keeps what the last frame left: lights set up next are placed by it.
-    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, ClientWidth(), ClientHeight());
+    SetupProjection();
     glEnable(GL_DEPTH_TEST);
     SetupRenderState();
 }
@@ -400,8 +391,8 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         if (Delta == 0)
             break; // a wheel message without a direction is no step
         const int Step = Delta / std::abs(Delta);
-        FDistance = static_cast<float>(
-            std::clamp((Step / 10.0 + 1) * FDistance, double{MinDistance}, double{MaxDistance}));
+        FDistance = static_cast<float>(std::clamp(
+            (Step / 10.0 + 1) * FDistance, double{FMinDistanceLimit}, double{FMaxDistanceLimit}));
         if (FShowInfo)
             ShowCameraInfo();
         RenderFrame();

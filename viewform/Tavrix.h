@@ -34,11 +34,23 @@ struct TFrameCapture {
     std::vector<std::uint8_t> Rgba;
 };
 
+// The camera and its spin, as a new form has them unless it changes them.
+struct TCamera {
+    float Phi = 0, Theta = 0;           // degrees about the vertical and the horizontal axis
+    float Distance = 10;                // from the eye to the origin, scene units
+    float ShiftX = 0, ShiftY = 0;       // the scene's shift, scene units
+    float SpeedPhi = 0, SpeedTheta = 0; // free rotation, degrees per 100 ms
+    float Damping = 0.3f;               // speed lost per 100 ms; 0 or below means none
+    bool Spinning = false;              // the free rotation's timer runs
+};
+
 class TTavrix : public TForm {
 public:
-    // The camera distance stays within these (scene units): the wheel stops there, where a
-    // float would underflow or overflow and the view stay black for good.
+    // The widest distance limits, and the default ones (scene units): past them a float would
+    // underflow or overflow and the view stay black for good.
     static constexpr float MinDistance = 1e-30f, MaxDistance = 1e30f;
+    // The default horizontal field of view, 2·atan(0.1 / 0.3) ≈ 36.87 degrees.
+    static const double DefaultFieldOfView;
 
     // The defaults and the free-rotation timer (disabled, 10 ms); no window yet. Create forms
     // with Application->CreateForm or NewForm, which then run AfterConstruction.
@@ -104,8 +116,8 @@ public:
     // Asks the device context for a double-buffered RGBA pixel format of 32-bit colour and a
     // 16-bit depth buffer; false when none can be had.
     bool SetupPixelFormat(HDC Dc);
-    // Viewport and projection (near 0.3, far 100) from the client size, depth test on, then
-    // the render state; draws nothing.
+    // Viewport and projection (the field of view and the clip planes) from the client size,
+    // depth test on, then the render state; draws nothing.
     void SetupViewport();
     // The room, an open five-sided box: back wall, side walls, ceiling and floor, 2 × HalfSize
     // across, from z = 0 back to z = -Depth; in the current colour and matrix.
@@ -137,11 +149,47 @@ public:
     // (a drag in progress included), '.' as the decimal separator in any locale, each number in
     // the fewest digits (9 at most) that bring its float back exactly. Draws nothing.
     AnsiString ViewState() const;
-    // Applies a text of ViewState: the camera, the speeds and the damping, the spin running
-    // only if it says so; draws one frame. Throws Exception naming the fault, with nothing
-    // changed, when a key is missing, unknown or twice, a number is not finite or the distance
-    // lies outside MinDistance..MaxDistance.
+    // Applies a text of ViewState as SetCamera applies a camera; draws one frame. Throws
+    // Exception ("Not a view state: …") naming the fault, with nothing changed, when a key is
+    // missing, unknown or twice, a number is not finite or the distance lies outside the
+    // distance limits.
     void ApplyViewState(const AnsiString &State);
+
+    // The camera as shown (a drag in progress included) and the spin; draws nothing.
+    TCamera Camera() const;
+    // Applies a camera: the angles, distance and shift (ending a drag's deltas), the speeds and
+    // the damping, the spin running only if Spinning says so; draws one frame. Throws Exception
+    // ("Not a camera: …") naming the fault, with nothing changed, when a number is not finite
+    // or the distance lies outside the distance limits.
+    void SetCamera(const TCamera &Camera);
+
+    // The horizontal field of view in degrees; the vertical one follows the client area's shape.
+    double FieldOfView() const { return FFieldOfView; }
+    // Sets the horizontal field of view, in degrees within (0, 180), keeping the clip planes;
+    // rebuilds the projection and draws one frame. Throws Exception, with nothing changed, on
+    // any other value.
+    void SetFieldOfView(double Degrees);
+    // The distances of the clip planes from the eye, scene units: 0.3 and 100 by default.
+    double NearPlane() const { return FNearPlane; }
+    double FarPlane() const { return FFarPlane; }
+    // Sets the clip planes (finite, 0 < Near < Far), keeping the field of view; rebuilds the
+    // projection and draws one frame. Throws Exception, with nothing changed, on other values.
+    void SetClipPlanes(double Near, double Far);
+    // The range of the camera distance (scene units) that the wheel stops at and that SetCamera,
+    // ApplyViewState and FitToRadius keep to: MinDistance..MaxDistance by default.
+    float MinDistanceLimit() const { return FMinDistanceLimit; }
+    float MaxDistanceLimit() const { return FMaxDistanceLimit; }
+    // Sets the distance limits (MinDistance <= Min <= Max <= MaxDistance); a distance outside
+    // them moves to the nearer one. Draws one frame. Throws Exception, with nothing changed, on
+    // other values.
+    void SetDistanceLimits(float Min, float Max);
+    // Frames a scene lying within Radius (finite, > 0) of the origin in the client area's
+    // present shape: the shift becomes 0, the distance the one at which that sphere just fits
+    // the shorter side of the view, the near plane halfway between the eye and the sphere and
+    // the far plane twice as far as the sphere's far side; the angles, the spin and the field of
+    // view stay. Rebuilds the projection and draws one frame. Throws Exception, with nothing
+    // changed, when the distance needed lies outside the distance limits.
+    void FitToRadius(double Radius);
 
 protected:
     void WndProc(TMessage &Message) override;
@@ -177,12 +225,20 @@ protected:
     bool FShowAxes = false;
 
 private:
+    void SetupProjection();
+    void ApplyCamera(const TCamera &Camera, const AnsiString &Refusal);
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
     void WindowCommand(WORD Key);
     void TakePendingCapture();
 
     TFrameCapture *FPendingCapture = nullptr; // filled by the next RenderFrame before its swap
+    // Until a setter asks for a field of view or clip planes, the projection is glFrustum's
+    // literal ±0.1 at the near plane.
+    bool FProjectionFromAngle = false;
+    double FFieldOfView = DefaultFieldOfView;
+    double FNearPlane = 0.3, FFarPlane = 100;
+    float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
 };
 
 } // namespace Names

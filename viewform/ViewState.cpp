@@ -1,8 +1,10 @@
 // View state: the camera and the spin of a form as one line of text, and back. The numbers
 // are written with '.' whatever the locale, in the fewest digits (9 at most) that bring the
 // float back exactly.
+#include "NumberText.h"
 #include "Tavrix.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,14 +19,16 @@ constexpr const char *Keys[] = {"phi",      "theta",      "distance", "shiftx", 
 constexpr size_t KeyCount = sizeof Keys / sizeof Keys[0];
 constexpr size_t Spinning = KeyCount - 1;
 
-AnsiString Number(float Value) {
-    char Text[32];
-    const auto End = std::to_chars(Text, Text + sizeof Text, Value);
-    return AnsiString(Text, End.ptr);
+// The numbers of a camera in the order of their keys.
+std::array<float *, Spinning> Numbers(TCamera &Camera) {
+    return {&Camera.Phi,    &Camera.Theta,    &Camera.Distance,   &Camera.ShiftX,
+            &Camera.ShiftY, &Camera.SpeedPhi, &Camera.SpeedTheta, &Camera.Damping};
 }
 
+constexpr const char *Refusal = "Not a view state: ";
+
 [[noreturn]] void Malformed(const AnsiString &Why) {
-    throw Exception("Not a view state: " + Why);
+    throw Exception(Refusal + Why);
 }
 
 float ParseNumber(const AnsiString &Key, const AnsiString &Text) {
@@ -39,18 +43,17 @@ float ParseNumber(const AnsiString &Key, const AnsiString &Text) {
 } // namespace
 
 AnsiString TTavrix::ViewState() const {
-    const float Values[] = {FPhi + FDeltaPhi,  FTheta + FDeltaTheta,     FDistance,
-                            FShiftX + FDeltaX, FShiftY + FDeltaY,        FSpeedPhi,
-                            FSpeedTheta,       FSwobodneObrotyWygaszanie};
+    TCamera Shown = Camera();
+    const auto Values = Numbers(Shown);
     AnsiString Text;
     for (size_t Key = 0; Key < Spinning; ++Key)
-        Text += AnsiString(Keys[Key]) + "=" + Number(Values[Key]) + " ";
-    return Text + Keys[Spinning] + "=" + (FRotationTimer->Enabled() ? "1" : "0");
+        Text += AnsiString(Keys[Key]) + "=" + TavrixViewForm::NumberText(*Values[Key]) + " ";
+    return Text + Keys[Spinning] + "=" + (Shown.Spinning ? "1" : "0");
 }
 
 void TTavrix::ApplyViewState(const AnsiString &State) {
-    float Values[Spinning] = {};
-    bool Spin = false;
+    TCamera Read;
+    const auto Values = Numbers(Read);
     bool Seen[KeyCount] = {};
     std::istringstream Words(State);
     for (AnsiString Word; Words >> Word;) {
@@ -69,26 +72,13 @@ void TTavrix::ApplyViewState(const AnsiString &State) {
         if (Index == Spinning) {
             if (Value != "0" && Value != "1")
                 Malformed("spinning is 0 or 1, not \"" + Value + "\"");
-            Spin = Value == "1";
+            Read.Spinning = Value == "1";
         } else {
-            Values[Index] = ParseNumber(Key, Value);
+            *Values[Index] = ParseNumber(Key, Value);
         }
     }
     for (size_t Key = 0; Key < KeyCount; ++Key)
         if (!Seen[Key])
             Malformed(AnsiString("\"") + Keys[Key] + "\" is missing");
-    if (!(Values[2] >= MinDistance && Values[2] <= MaxDistance))
-        Malformed("distance " + Number(Values[2]) + " is outside 1e-30 to 1e30");
-
-    FPhi = Values[0];
-    FTheta = Values[1];
-    FDistance = Values[2];
-    FShiftX = Values[3];
-    FShiftY = Values[4];
-    FSpeedPhi = Values[5];
-    FSpeedTheta = Values[6];
-    FSwobodneObrotyWygaszanie = Values[7];
-    FDeltaPhi = FDeltaTheta = FDeltaX = FDeltaY = 0;
-    FRotationTimer->SetEnabled(Spin);
-    RenderFrame();
+    ApplyCamera(Read, Refusal);
 }
