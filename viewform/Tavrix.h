@@ -188,7 +188,8 @@ public:
     // the shorter side of the view, the near plane halfway between the eye and the sphere and
     // the far plane twice as far as the sphere's far side; the angles, the spin and the field of
     // view stay. Rebuilds the projection and draws one frame. Throws Exception, with nothing
-    // changed, when the distance needed lies outside the distance limits.
+    // changed, when the distance needed lies outside the distance limits, or when a field of
+    // view a hair from 180 degrees leaves no room for the near plane in front of the sphere.
     void FitToRadius(double Radius);
 
 protected:
