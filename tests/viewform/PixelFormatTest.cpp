@@ -94,22 +94,16 @@ int Lines(const std::string &Text) {
     return Count;
 }
 
-int WhitePixels(const TFrameCapture &Frame) {
-    int Count = 0;
-    for (size_t At = 0; At + 3 < Frame.Rgba.size(); At += 4)
-        Count += Frame.Rgba[At] >= 240;
-    return Count;
-}
-
 TEST(PixelFormatTest, WithNoRequestTheFormatIsTheViewFormsOwnAsOpenGLReportsIt) {
     const TMadeForm Made = MakeAsking(ResourceAsking({16, 0, 0}));
     const TPixelFormat Format = Made.Form->PixelFormat();
     ExpectSameBuffers(Format, FromOpenGL());
     EXPECT_GE(Format.DepthBits, 16);
-    EXPECT_EQ(Format.SwapInterval, 0);
     EXPECT_EQ(Made.Errors, "");
     EXPECT_TRUE(TestSupport::Boxes().Shown.empty());
 #ifndef _WIN32
+    // Windows keeps the driver's own interval (Wine's is 1); SDL's is set to 0.
+    EXPECT_EQ(Format.SwapInterval, 0);
     // GLX prefers the deepest buffer: Mesa's 32 bits, with neither stencil nor samples.
     EXPECT_EQ(Format.DepthBits, 32);
     EXPECT_EQ(Format.StencilBits, 0);
@@ -135,6 +129,13 @@ TEST(PixelFormatTest, ARequestThatCanBeMetIsGivenAndReadBackFromOpenGL) {
 }
 
 #ifndef _WIN32
+int WhitePixels(const TFrameCapture &Frame) {
+    int Count = 0;
+    for (size_t At = 0; At + 3 < Frame.Rgba.size(); At += 4)
+        Count += Frame.Rgba[At] >= 240;
+    return Count;
+}
+
 // Pixels of the shown window, as the X server holds them after the swap, that are neither the
 // black background nor the white sphere. (Mesa's software driver reads one sample of a
 // multisampled back buffer, so the picture is looked at where the samples have been resolved.)
