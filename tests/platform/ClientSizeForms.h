@@ -19,42 +19,27 @@ protected:
     }
 };
 
-// The outer size, 870 x 500, is that of a resource of the window library's that gives both.
-inline TFormResource ClientSizeResource(int ClientWidth, int ClientHeight) {
-    TFormResource Resource;
-    Resource.Left = 120;
-    Resource.Top = 90;
-    Resource.Width = 870;
-    Resource.Height = 500;
-    Resource.ClientWidth = ClientWidth;
-    Resource.ClientHeight = ClientHeight;
-    Resource.Caption = "Client size";
-    return Resource;
-}
-
-class TClientSizeForm : public TClientSizeBase {
+// A form of 870 x 500 outer size at (120, 90), as a resource of the window library's that also
+// gives a client size has it, with the client size given (0: none).
+template <int GivenWidth, int GivenHeight> class TClientSized : public TClientSizeBase {
 public:
     using TClientSizeBase::TClientSizeBase;
     static const TFormResource &FormResource() {
-        static const TFormResource Resource = ClientSizeResource(640, 480);
+        static const TFormResource Resource = [] {
+            TFormResource R;
+            R.Left = 120;
+            R.Top = 90;
+            R.Width = 870;
+            R.Height = 500;
+            R.ClientWidth = GivenWidth;
+            R.ClientHeight = GivenHeight;
+            R.Caption = "Client size";
+            return R;
+        }();
         return Resource;
     }
 };
 
-class TClientWidthForm : public TClientSizeBase {
-public:
-    using TClientSizeBase::TClientSizeBase;
-    static const TFormResource &FormResource() {
-        static const TFormResource Resource = ClientSizeResource(640, 0);
-        return Resource;
-    }
-};
-
-class TOuterSizeForm : public TClientSizeBase {
-public:
-    using TClientSizeBase::TClientSizeBase;
-    static const TFormResource &FormResource() {
-        static const TFormResource Resource = ClientSizeResource(0, 0);
-        return Resource;
-    }
-};
+using TClientSizeForm = TClientSized<640, 480>;
+using TClientWidthForm = TClientSized<640, 0>;
+using TOuterSizeForm = TClientSized<0, 0>;

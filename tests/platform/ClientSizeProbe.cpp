@@ -13,7 +13,7 @@ namespace {
 
 class TProbeForm : public TClientSizeForm {
 public:
-    using TClientSizeForm::TClientSizeForm;
+    using TClientSizeForm::TClientSized;
     int SizedWidth = 0, SizedHeight = 0;
 
 protected:
