@@ -106,6 +106,17 @@ using TStoredValue = std::variant<bool, std::int64_t, double, AnsiString>;
 struct TFormResource {
     int Left = 0, Top = 0;
     int Width = 640, Height = 480; // outer size of the window
+    // The client area's size in pixels, each in place of what the outer size leaves; 0: not
+    // given. The outer size then follows from the client size and the frame.
+    int ClientWidth = 0, ClientHeight = 0;
+    // The OpenGL pixel format asked for, beyond the view form's own request (whose values
+    // these defaults are): bits of the depth and stencil buffers and samples a pixel (0: no
+    // multisampling). What the system cannot give falls back to the view form's own request,
+    // with one line on standard error.
+    int DepthBits = 16, StencilBits = 0, Samples = 0;
+    // 0: a swap never waits for the display; 1: it waits for the next refresh (vsync). On
+    // Windows 0 leaves the driver's own setting, as the system gives it.
+    int SwapInterval = 0;
     AnsiString Caption;
     bool KeyPreview = false;
     TKeyMethod OnKeyDown = nullptr;
@@ -113,6 +124,12 @@ struct TFormResource {
 
     // The stored value of the named property, or null.
     const TStoredValue *Stored(const AnsiString &Name) const;
+};
+
+// The pixel format a form's window obtained, as OpenGL and the system report it: the fields
+// of TFormResource's request.
+struct TPixelFormat {
+    int DepthBits = 0, StencilBits = 0, Samples = 0, SwapInterval = 0;
 };
 
 // A top-level window with a message hook (WndProc) that window events and Perform go through.
@@ -139,7 +156,10 @@ public:
     bool HandleAllocated() const { return FHandle != nullptr; }
 
     // The outer place and size from the resource, in screen pixels; the client size is the
-    // window's drawing area (the resource's size until the window exists).
+    // window's drawing area (the resource's size until the window exists). A resource that
+    // gives a client size has that client area, and the outer size reports it with the frame
+    // around it once the frame is known (until then, and where no frame is reported, the
+    // client size alone).
     int Left() const { return FLeft; }
     int Top() const { return FTop; }
     int Width() const { return FWidth; }
@@ -155,6 +175,10 @@ public:
     // Runs for WM_KEYDOWN and WM_SYSKEYDOWN before the rest of the hook, with the modifiers
     // held; the key it leaves is what the hook sees.
     TKeyEvent OnKeyDown;
+
+    // The pixel format of the window's OpenGL surface, read back from OpenGL and the system
+    // when a rendering context was first made current on it; all 0 until then.
+    TPixelFormat PixelFormat() const;
 
     // Makes the window if needed and maps it.
     void Show();

@@ -114,7 +114,8 @@ public:
     virtual void SetupLights();
 
     // Asks the device context for a double-buffered RGBA pixel format of 32-bit colour and a
-    // 16-bit depth buffer; false when none can be had.
+    // 16-bit depth buffer (the layer asks for the resource's DepthBits, StencilBits and Samples
+    // in their place where it gives others, falling back to this); false when none can be had.
     bool SetupPixelFormat(HDC Dc);
     // Viewport and projection (the field of view and the clip planes) from the client size,
     // depth test on, then the render state; draws nothing.

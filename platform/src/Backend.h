@@ -10,6 +10,7 @@
 //   Graphics.cpp      TBitmap, the BMP reader
 //   BackBuffer.cpp    the frame's pixels read back before the swap
 //   Text.cpp          FloatToStr and ExtractFileExt
+//   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
@@ -51,8 +52,10 @@ void StartVideo(); // throws Exception when no display is reachable
 void StopVideo();
 void UseVideoDriver(const char *Name);
 
-// Form windows. A new window is hidden and has the client size asked for, as far as the
-// window system allows; its messages go to the form through DeliverMessage.
+// Form windows. A new window is hidden; Width and Height are the form's outer size, or its
+// client size in a dimension where the resource gives one, which the window then has exactly
+// (once the window manager's frame has arrived, the outer size with the frame is told through
+// SetOuterSize). Its messages go to the form through DeliverMessage.
 HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
                       const AnsiString &Caption);
 void DestroyFormWindow(HWND Window); // null: nothing
@@ -62,6 +65,9 @@ void ClientSize(HWND Window, int &Width, int &Height);
 void SetWindowCaption(HWND Window, const AnsiString &Caption);
 // Puts a size in the place of the real client size, or the real one back for nullopt.
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
+// The window's pixel format as read back when a context was first made current on it; all 0
+// before.
+TPixelFormat ObtainedPixelFormat(HWND Window);
 // The window system's own id of the window (an X window id, an HWND's value), 0 where there
 // is none.
 unsigned long NativeWindowId(HWND Window);
@@ -93,6 +99,11 @@ AnsiString ProgramTitle();
 
 // The message loop and modal state (Application.cpp, Forms.cpp).
 void DeliverMessage(TCustomForm &Form, TMessage &Message);
+// The resource of the class the form was made as (Forms.cpp).
+const TFormResource &ResourceOf(const TCustomForm &Form);
+// The form's outer size, once the window system has told it for a window made to the
+// resource's client size (Forms.cpp).
+void SetOuterSize(TCustomForm &Form, int Width, int Height);
 bool InputBlocked();
 void EnterModal();
 void LeaveModal();
@@ -154,6 +165,15 @@ template <class T> T Failure(T Value, const char *Call, const AnsiString &Why) {
 }
 // Throws the exception with the text that LastPlatformError gives as well.
 [[noreturn]] void ThrowFailure(const AnsiString &Cause);
+
+// The pixel format beyond the view form's own request (PixelFormat.cpp).
+// Whether the resource asks for other depth or stencil bits or samples than the defaults.
+bool AsksForOtherFormat(const TFormResource &Resource);
+// A request that cannot be met: records the cause and says so in one line on standard error.
+void NoteFormatFallback(const TFormResource &Resource, const AnsiString &Why);
+void NoteSwapIntervalFallback(int Asked, const AnsiString &Why);
+// The depth and stencil bits and samples of the current context (SwapInterval left 0).
+TPixelFormat ReadBackPixelFormat();
 
 // Test hooks (Application.cpp, Testing.cpp).
 bool MakeCurrentFails();

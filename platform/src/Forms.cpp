@@ -59,6 +59,11 @@ void EndFormConstruction() {
 struct TavrixFormAccess {
     static void WndProc(TCustomForm &Form, TMessage &Message) { Form.WndProc(Message); }
     static HWND Window(TCustomForm &Form) { return Form.FHandle; }
+    static const TFormResource &Resource(const TCustomForm &Form) { return Form.Resource(); }
+    static void SetOuterSize(TCustomForm &Form, int Width, int Height) {
+        Form.FWidth = Width;
+        Form.FHeight = Height;
+    }
 };
 
 const TFormResource &TCustomForm::FormResource() {
@@ -75,8 +80,9 @@ TCustomForm::TCustomForm(TComponent *Owner)
     TavrixDetail::EndFormConstruction();
     FLeft = FResource->Left;
     FTop = FResource->Top;
-    FWidth = FResource->Width;
-    FHeight = FResource->Height;
+    // A client size given stands for the outer size until the frame around it is known.
+    FWidth = FResource->ClientWidth > 0 ? FResource->ClientWidth : FResource->Width;
+    FHeight = FResource->ClientHeight > 0 ? FResource->ClientHeight : FResource->Height;
     FCaption = FResource->Caption;
     KeyPreview = FResource->KeyPreview;
     if (const TKeyMethod Method = FResource->OnKeyDown)
@@ -127,6 +133,10 @@ int TCustomForm::ClientHeight() const {
     return ClientSize().second;
 }
 
+TPixelFormat TCustomForm::PixelFormat() const {
+    return FHandle ? TavrixDetail::ObtainedPixelFormat(FHandle) : TPixelFormat();
+}
+
 void TCustomForm::SetCaption(const AnsiString &Text) {
     FCaption = Text;
     if (FHandle)
@@ -172,6 +182,14 @@ void TCustomForm::WndProc(TMessage &Message) {
 namespace TavrixDetail {
 void DeliverMessage(TCustomForm &Form, TMessage &Message) {
     TavrixFormAccess::WndProc(Form, Message);
+}
+
+const TFormResource &ResourceOf(const TCustomForm &Form) {
+    return TavrixFormAccess::Resource(Form);
+}
+
+void SetOuterSize(TCustomForm &Form, int Width, int Height) {
+    TavrixFormAccess::SetOuterSize(Form, Width, Height);
 }
 } // namespace TavrixDetail
 

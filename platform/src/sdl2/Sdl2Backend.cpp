@@ -165,7 +165,8 @@ void SendSizeIfChanged(TavrixWindow &Window) {
 }
 
 // Matches the outer size to the resource once the window manager has put its frame around
-// the window: SDL sizes the client area, the form resource gives the outer size.
+// the window: SDL sizes the client area, the form resource gives the outer size; a client
+// size that the resource gives stays, and the form learns the outer size around it.
 // The frame comes some time after the window is shown, so the first few window events ask
 // again; without a window manager there is never a frame. On Wayland SDL can neither tell the
 // frame's size nor place the window: the client area keeps the resource's size.
@@ -183,10 +184,16 @@ void FitFrame(TavrixWindow &Window) {
         Top + Left + Bottom + Right == 0)
         return;
     Window.FrameFitted = true;
-    const TCustomForm &Form = *Window.Form;
-    SDL_SetWindowSize(Window.Sdl, SDL_max(1, Form.Width() - Left - Right),
-                      SDL_max(1, Form.Height() - Top - Bottom));
+    TCustomForm &Form = *Window.Form;
+    const TFormResource &Resource = ResourceOf(Form);
+    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
+    SDL_SetWindowSize(
+        Window.Sdl, GivenWidth ? Resource.ClientWidth : SDL_max(1, Form.Width() - Left - Right),
+        GivenHeight ? Resource.ClientHeight : SDL_max(1, Form.Height() - Top - Bottom));
     SDL_SetWindowPosition(Window.Sdl, Form.Left() + Left, Form.Top() + Top);
+    if (GivenWidth || GivenHeight)
+        SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Left + Right : Form.Width(),
+                     GivenHeight ? Resource.ClientHeight + Top + Bottom : Form.Height());
 }
 
 } // namespace
@@ -404,6 +411,10 @@ void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
 
 unsigned long NativeWindowId(HWND Window) {
     return X11WindowId(Window->Sdl);
+}
+
+TPixelFormat ObtainedPixelFormat(HWND Window) {
+    return Window->Obtained;
 }
 
 void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped) {

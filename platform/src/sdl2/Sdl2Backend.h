@@ -32,6 +32,7 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     bool Visible = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
     int FrameLookups = 0;
+    TPixelFormat Obtained;         // read back when a context was first made current on the window
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
     // On Wayland: until when the program's maximise or restore awaits its new size.

@@ -4,7 +4,9 @@
 // On X11 the visual is fixed when a window is made, so ChoosePixelFormat builds a hidden
 // OpenGL twin of the form's window with the requested attributes (nothing fits when that
 // fails) and SetPixelFormat puts the twin in the place of the plain window. Nobody sees the
-// swap: the window is still hidden while the form sets itself up.
+// swap: the window is still hidden while the form sets itself up. The depth, stencil and
+// sample counts that the form's resource asks for go with the request; where no window can be
+// made with them, the request alone is tried again.
 #include "Sdl2Backend.h"
 
 #include <string>
@@ -59,6 +61,14 @@ void ApplyRequest(const PIXELFORMATDESCRIPTOR &Request) {
     SDL_GL_SetAttribute(SDL_GL_STEREO, (Request.dwFlags & PFD_STEREO) ? 1 : 0);
 }
 
+// The resource's depth, stencil and samples in place of the request's.
+void ApplyResourceRequest(const TFormResource &Resource) {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, Resource.DepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, Resource.StencilBits);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, Resource.Samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, Resource.Samples);
+}
+
 bool Supported(const PIXELFORMATDESCRIPTOR &Request) {
     return (Request.dwFlags & PFD_DRAW_TO_WINDOW) && (Request.dwFlags & PFD_SUPPORT_OPENGL) &&
            Request.iPixelType == PFD_TYPE_RGBA && Request.iLayerType == PFD_MAIN_PLANE;
@@ -80,8 +90,19 @@ int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request) {
         return Failure(0, Call, HasPixelFormat);
     if (Dc->Candidate)
         SDL_DestroyWindow(Dc->Candidate);
-    ApplyRequest(*Request);
-    Dc->Candidate = CreateOpenGLTwin(*Dc->Window);
+    Dc->Candidate = nullptr;
+    const TFormResource &Resource = ResourceOf(*Dc->Window->Form);
+    if (AsksForOtherFormat(Resource)) {
+        ApplyRequest(*Request);
+        ApplyResourceRequest(Resource);
+        Dc->Candidate = CreateOpenGLTwin(*Dc->Window);
+        if (!Dc->Candidate)
+            NoteFormatFallback(Resource, SDL_GetError());
+    }
+    if (!Dc->Candidate) {
+        ApplyRequest(*Request);
+        Dc->Candidate = CreateOpenGLTwin(*Dc->Window);
+    }
     return Dc->Candidate ? 1 : Failure(0, Call, SDL_GetError());
 }
 
@@ -121,6 +142,21 @@ HGLRC wglCreateContext(HDC Dc) {
 
 namespace {
 HGLRC GCurrent = nullptr;
+
+// A frame never waits for the display unless the resource asks for it; drivers that cannot
+// say so are left alone, and a request they refuse falls back to that. Then the window's
+// format is read back from the context just made current.
+void SetSwapIntervalAndReadFormat(TavrixWindow &Window) {
+    const int Asked = ResourceOf(*Window.Form).SwapInterval;
+    if (Asked == 0) {
+        SDL_GL_SetSwapInterval(0);
+    } else if (SDL_GL_SetSwapInterval(Asked) != 0) {
+        NoteSwapIntervalFallback(Asked, SDL_GetError());
+        SDL_GL_SetSwapInterval(0);
+    }
+    Window.Obtained = ReadBackPixelFormat();
+    Window.Obtained.SwapInterval = SDL_GL_GetSwapInterval();
+}
 } // namespace
 
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
@@ -140,8 +176,7 @@ BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
         return Failure(FALSE, Call, SDL_GetError());
     GCurrent = Context;
     if (!Context->SwapIntervalSet) {
-        // A frame never waits for the display; drivers that cannot say so are left alone.
-        SDL_GL_SetSwapInterval(0);
+        SetSwapIntervalAndReadFormat(*Dc->Window);
         Context->SwapIntervalSet = true;
     }
     return TRUE;

@@ -197,11 +197,20 @@ void StopVideo() {
 HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
                       const AnsiString &Caption) {
     StartVideo();
+    // The resource's size is the outer size, as CreateWindowExW takes it; a client size that
+    // it gives is widened by the frame the system puts around it.
+    constexpr DWORD Style = WS_OVERLAPPEDWINDOW;
+    const TFormResource &Resource = ResourceOf(Form);
+    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
+    RECT Outer{0, 0, Width, Height};
+    if ((GivenWidth || GivenHeight) && !AdjustWindowRectEx(&Outer, Style, FALSE, 0))
+        ThrowFailure("Cannot create a window: AdjustWindowRectEx: " + LastErrorText());
+    const int OuterWidth = GivenWidth ? Outer.right - Outer.left : Width;
+    const int OuterHeight = GivenHeight ? Outer.bottom - Outer.top : Height;
     auto *Data = new TFormWindow;
     Data->Form = &Form;
-    // The resource's size is the outer size, as CreateWindowExW takes it.
-    const HWND Window = CreateWindowExW(0, FormClass, Wide(Caption).c_str(), WS_OVERLAPPEDWINDOW,
-                                        Left, Top, std::max(1, Width), std::max(1, Height), nullptr,
+    const HWND Window = CreateWindowExW(0, FormClass, Wide(Caption).c_str(), Style, Left, Top,
+                                        std::max(1, OuterWidth), std::max(1, OuterHeight), nullptr,
                                         nullptr, GetModuleHandleW(nullptr), Data);
     if (!Window) {
         const AnsiString Why = LastErrorText();
@@ -213,6 +222,8 @@ HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Heigh
     Data->ReportedWidth = Client.right;
     Data->ReportedHeight = Client.bottom;
     Data->Created = true;
+    if (GivenWidth || GivenHeight)
+        SetOuterSize(Form, OuterWidth, OuterHeight);
     return Window;
 }
 
@@ -255,6 +266,11 @@ void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
 // Window handles are 32-bit values, even in 64-bit processes.
 unsigned long NativeWindowId(HWND Window) {
     return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(Window));
+}
+
+TPixelFormat ObtainedPixelFormat(HWND Window) {
+    const TFormWindow *Data = FormWindow(Window);
+    return Data ? Data->Obtained : TPixelFormat();
 }
 
 // Windows has no flag for "natural scrolling": such a device's steps come with their sign

@@ -24,6 +24,8 @@ struct TFormWindow {
     std::optional<std::pair<int, int>> SizeOverride;
     WPARAM Buttons = 0; // MK_ flags of the buttons held, for the mouse capture during a drag
     double WheelX = 0, WheelY = 0; // the part of a notch that touchpad steps have added up to
+    bool FormatRead = false;       // a context has been made current on the window
+    TPixelFormat Obtained;         // read back then
 };
 
 // The form window behind the handle; null for any other window and once it is being destroyed.
