@@ -167,6 +167,16 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // Sizes, places and mouse positions of forms are logical pixels; OpenGL draws in device
+    // pixels. The scale is the device pixels per logical pixel of the window's screen, as the
+    // desktop keeps it (the Wayland output's scale, the Windows monitor's DPI, X11's Xft.dpi;
+    // 96 DPI is 1): 1, 1.5 at 144 DPI, 2 at 192 DPI; 1 until the window exists.
+    double ScaleFactor() const;
+    // The size of the window's OpenGL drawable in device pixels: the client size at a scale of
+    // 1, the client size times the scale, rounded to whole pixels, otherwise.
+    int DrawableWidth() const;
+    int DrawableHeight() const;
+
     // The title, from the resource until it is set; the window shows it at once.
     const AnsiString &Caption() const { return FCaption; }
     void SetCaption(const AnsiString &Text);
@@ -199,6 +209,7 @@ protected:
 private:
     friend struct TavrixFormAccess;
     std::pair<int, int> ClientSize() const;
+    std::pair<int, int> DrawableSize() const;
 
     const TFormResource *FResource;
     bool FConstructed = false;
@@ -302,7 +313,7 @@ extern TApplication *Application;
 
 class TScreen {
 public:
-    // The desktop's size in pixels; 0 before Application->Initialize.
+    // The desktop's size in logical pixels; 0 before Application->Initialize.
     int Width() const;
     int Height() const;
 };

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb (1280x1024, 24 bits) with openbox as its window manager,
-# then stops both. Usage: tools/with-xvfb.sh [--no-wm] command [args...]
+# then stops both. Usage: tools/with-xvfb.sh [--no-wm] [--screen WIDTHxHEIGHT] command [args...]
+# (--screen for a larger display, where windows at a scale of 2 fit).
 set -euo pipefail
 
 wm=1
 if [ "${1:-}" = --no-wm ]; then wm=0; shift; fi
+screen=1280x1024
+if [ "${1:-}" = --screen ]; then screen=$2; shift 2; fi
 
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r display <"$fifo"
 rm -f "$fifo"

@@ -28,9 +28,10 @@ void CheckClipPlanes(const AnsiString &Operation, double Near, double Far) {
 
 const double TTavrix::DefaultFieldOfView = 2 * std::atan(0.1 / 0.3) * 180 / Pi;
 
-// The literal extents keep a form that sets nothing on exactly the frustum it always had.
+// The literal extents keep a form that sets nothing on exactly the frustum it always had. The
+// aspect is the drawable's, whose device pixels are the client area's at a scale of 1.
 void TTavrix::SetupProjection() {
-    const int Width = ClientWidth(), Height = ClientHeight();
+    const int Width = DrawableWidth(), Height = DrawableHeight();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // An empty client area has no aspect: the projection stays the identity until it grows.

@@ -149,7 +149,7 @@ bool TTavrix::SetupPixelFormat(HDC Dc) {
 }
 
 void TTavrix::SetupViewport() {
-    glViewport(0, 0, ClientWidth(), ClientHeight());
+    glViewport(0, 0, DrawableWidth(), DrawableHeight());
     SetupProjection();
     glEnable(GL_DEPTH_TEST);
     SetupRenderState();

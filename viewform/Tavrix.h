@@ -117,8 +117,9 @@ public:
     // 16-bit depth buffer (the layer asks for the resource's DepthBits, StencilBits and Samples
     // in their place where it gives others, falling back to this); false when none can be had.
     bool SetupPixelFormat(HDC Dc);
-    // Viewport and projection (the field of view and the clip planes) from the client size,
-    // depth test on, then the render state; draws nothing.
+    // Viewport and projection (the field of view and the clip planes) from the drawable's
+    // device size (the client size at a scale of 1), depth test on, then the render state;
+    // draws nothing.
     void SetupViewport();
     // The room, an open five-sided box: back wall, side walls, ceiling and floor, 2 × HalfSize
     // across, from z = 0 back to z = -Depth; in the current colour and matrix.

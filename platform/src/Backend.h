@@ -12,6 +12,7 @@
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
+//   Scale.cpp         logical and device pixels, the scale of a DPI value
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
@@ -20,6 +21,8 @@
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
+//   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
+//                     places and mouse positions
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   EventLoop.cpp     one turn of the loop, the thread timers
@@ -27,6 +30,7 @@
 //   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
 //   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
 //   MessageBox.cpp    the system's modal message boxes, answered by the test hook
+//   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
 #pragma once
 
 #include "TavrixForms.h"
@@ -63,6 +67,11 @@ void ShowFormWindow(HWND Window);
 // The client size in pixels, or the size a test put in its place.
 void ClientSize(HWND Window, int &Width, int &Height);
 void SetWindowCaption(HWND Window, const AnsiString &Caption);
+// Device pixels per logical pixel of the window (1 at 96 DPI); every size, place and mouse
+// position the layer passes between the form and the window system is logical.
+double WindowScale(HWND Window);
+// The window's drawable in device pixels (a test's client size times the scale in its place).
+void DrawableSize(HWND Window, int &Width, int &Height);
 // Puts a size in the place of the real client size, or the real one back for nullopt.
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
 // The window's pixel format as read back when a context was first made current on it; all 0
@@ -155,6 +164,15 @@ public:
 private:
     std::optional<TShiftState> FPrevious;
 };
+
+// Logical and device pixels (Scale.cpp). A size scales to the nearest whole device pixel and
+// back to the nearest logical one, at least 1 where it was; a point's coordinate goes back to
+// the logical pixel that holds it (rounded down, negative ones as well).
+int DevicePixels(int Logical, double Scale);
+int LogicalPixels(int Device, double Scale);
+int LogicalCoordinate(int Device, double Scale);
+// The scale of a DPI value, 96 being 1; values below 96 (or none) give 1.
+double ScaleOfDpi(double Dpi);
 
 // Keeps the cause of a failure for LastPlatformError (Messages.cpp).
 void RecordFailure(const AnsiString &Cause);

@@ -133,6 +133,27 @@ int TCustomForm::ClientHeight() const {
     return ClientSize().second;
 }
 
+double TCustomForm::ScaleFactor() const {
+    return FHandle ? TavrixDetail::WindowScale(FHandle) : 1.0;
+}
+
+// At a scale of 1 the drawable is the client area itself, a test's size in its place included.
+std::pair<int, int> TCustomForm::DrawableSize() const {
+    if (ScaleFactor() == 1.0)
+        return ClientSize();
+    std::pair<int, int> Size;
+    TavrixDetail::DrawableSize(FHandle, Size.first, Size.second);
+    return Size;
+}
+
+int TCustomForm::DrawableWidth() const {
+    return DrawableSize().first;
+}
+
+int TCustomForm::DrawableHeight() const {
+    return DrawableSize().second;
+}
+
 TPixelFormat TCustomForm::PixelFormat() const {
     return FHandle ? TavrixDetail::ObtainedPixelFormat(FHandle) : TPixelFormat();
 }

@@ -154,12 +154,19 @@ void Send(TavrixWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
 void SendSizeIfChanged(TavrixWindow &Window) {
     const WPARAM Kind =
         (SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    int Width = 0, Height = 0;
-    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
-    if (Width == Window.ReportedWidth && Height == Window.ReportedHeight)
-        return; // SDL reports an outside change twice (SIZE_CHANGED, then RESIZED)
+    int Width = 0, Height = 0, DrawableWidth = 0, DrawableHeight = 0;
+    LogicalWindowSize(Window, Width, Height);
+    SDL_GetWindowSizeInPixels(Window.Sdl, &DrawableWidth, &DrawableHeight);
+    // SDL reports an outside change twice (SIZE_CHANGED, then RESIZED); a new scale changes the
+    // drawable alone.
+    if (Width == Window.ReportedWidth && Height == Window.ReportedHeight &&
+        DrawableWidth == Window.ReportedDrawableWidth &&
+        DrawableHeight == Window.ReportedDrawableHeight)
+        return;
     Window.ReportedWidth = Width;
     Window.ReportedHeight = Height;
+    Window.ReportedDrawableWidth = DrawableWidth;
+    Window.ReportedDrawableHeight = DrawableHeight;
     Send(Window, WM_SIZE, Kind,
          MAKELPARAM(static_cast<WORD>(Width & 0xFFFF), static_cast<WORD>(Height & 0xFFFF)));
 }
@@ -187,13 +194,18 @@ void FitFrame(TavrixWindow &Window) {
     TCustomForm &Form = *Window.Form;
     const TFormResource &Resource = ResourceOf(Form);
     const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
-    SDL_SetWindowSize(
-        Window.Sdl, GivenWidth ? Resource.ClientWidth : SDL_max(1, Form.Width() - Left - Right),
-        GivenHeight ? Resource.ClientHeight : SDL_max(1, Form.Height() - Top - Bottom));
-    SDL_SetWindowPosition(Window.Sdl, Form.Left() + Left, Form.Top() + Top);
+    // The frame is measured in device pixels, the form's sizes are logical.
+    const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.OwnScale); };
+    const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.OwnScale); };
+    SDL_SetWindowSize(Window.Sdl,
+                      GivenWidth ? Device(Resource.ClientWidth)
+                                 : SDL_max(1, Device(Form.Width()) - Left - Right),
+                      GivenHeight ? Device(Resource.ClientHeight)
+                                  : SDL_max(1, Device(Form.Height()) - Top - Bottom));
+    SDL_SetWindowPosition(Window.Sdl, Device(Form.Left()) + Left, Device(Form.Top()) + Top);
     if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Left + Right : Form.Width(),
-                     GivenHeight ? Resource.ClientHeight + Top + Bottom : Form.Height());
+        SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),
+                     GivenHeight ? Resource.ClientHeight + Logical(Top + Bottom) : Form.Height());
 }
 
 } // namespace
@@ -345,14 +357,16 @@ TavrixWindow *CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, 
     StartVideo();
     SDL_Window *Sdl =
         SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width), SDL_max(1, Height),
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Sdl)
         ThrowFailure(std::string("Cannot create a window: ") + SDL_GetError());
     WriteLegacyTitle(Sdl);
     auto *Window = new TavrixWindow;
     Window->Form = &Form;
     Window->Sdl = Sdl;
-    SDL_GetWindowSize(Sdl, &Window->ReportedWidth, &Window->ReportedHeight);
+    AdoptDesktopScale(*Window, Left, Top, Width, Height);
+    LogicalWindowSize(*Window, Window->ReportedWidth, Window->ReportedHeight);
+    SDL_GetWindowSizeInPixels(Sdl, &Window->ReportedDrawableWidth, &Window->ReportedDrawableHeight);
     RegisterTarget(Sdl, Window);
     return Window;
 }
@@ -369,9 +383,9 @@ SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window) {
     int X = 0, Y = 0, Width = 0, Height = 0;
     SDL_GetWindowPosition(Window.Sdl, &X, &Y);
     SDL_GetWindowSize(Window.Sdl, &Width, &Height);
-    SDL_Window *Twin =
-        SDL_CreateWindow(SDL_GetWindowTitle(Window.Sdl), X, Y, Width, Height,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    SDL_Window *Twin = SDL_CreateWindow(SDL_GetWindowTitle(Window.Sdl), X, Y, Width, Height,
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                            SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (Twin)
         WriteLegacyTitle(Twin);
     return Twin;
@@ -397,7 +411,7 @@ void ClientSize(HWND Window, int &Width, int &Height) {
         std::tie(Width, Height) = *Window->SizeOverride;
         return;
     }
-    SDL_GetWindowSize(Window->Sdl, &Width, &Height);
+    LogicalWindowSize(*Window, Width, Height);
 }
 
 void SetWindowCaption(HWND Window, const AnsiString &Caption) {
@@ -463,12 +477,16 @@ TShiftState HeldModifiers() {
 
 int ScreenWidth() {
     SDL_DisplayMode Mode;
-    return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0 ? Mode.w : 0;
+    return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0
+               ? LogicalPixels(Mode.w, DesktopScale())
+               : 0;
 }
 
 int ScreenHeight() {
     SDL_DisplayMode Mode;
-    return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0 ? Mode.h : 0;
+    return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0
+               ? LogicalPixels(Mode.h, DesktopScale())
+               : 0;
 }
 
 namespace {
@@ -589,7 +607,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
     }
     case SDL_MOUSEMOTION:
         Send(*this, WM_MOUSEMOVE, ButtonFlags(Event.motion.state) | ModifierFlags(HeldModifiers()),
-             PointParam(Event.motion.x, Event.motion.y));
+             PointParam(LogicalMousePosition(*this, Event.motion.x),
+                        LogicalMousePosition(*this, Event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -604,7 +623,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         else
             Buttons &= ~ButtonFlag(Event.button.button);
         Send(*this, Msg, Buttons | ModifierFlags(HeldModifiers()),
-             PointParam(Event.button.x, Event.button.y));
+             PointParam(LogicalMousePosition(*this, Event.button.x),
+                        LogicalMousePosition(*this, Event.button.y)));
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -615,6 +635,8 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
             break;
         int ScreenX = 0, ScreenY = 0;
         SDL_GetGlobalMouseState(&ScreenX, &ScreenY);
+        ScreenX = LogicalMousePosition(*this, ScreenX);
+        ScreenY = LogicalMousePosition(*this, ScreenY);
         const WPARAM Flags = Buttons | ModifierFlags(HeldModifiers());
         // A notch's hook may destroy the form, and this object with it: the window is looked
         // up again before every notch.

@@ -27,7 +27,9 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     TCustomForm *Form = nullptr;
     SDL_Window *Sdl = nullptr;
     bool OpenGL = false;
-    int ReportedWidth = 0, ReportedHeight = 0; // last client size sent as WM_SIZE
+    int ReportedWidth = 0, ReportedHeight = 0;                 // last client size sent as WM_SIZE
+    int ReportedDrawableWidth = 0, ReportedDrawableHeight = 0; // the drawable's then
+    double OwnScale = 1; // the scale the layer applies to SDL's sizes itself (X11's Xft.dpi)
     std::optional<std::pair<int, int>> SizeOverride;
     bool Visible = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
@@ -92,6 +94,20 @@ void WriteLegacyTitle(SDL_Window *Window);
 // Returns when the connection has input or the time is up.
 void WaitForX11Input(void *Connection, Clock::duration Timeout);
 void HandleDisplayErrors();
+
+// The window's scale (Scale.cpp).
+// Reads X11's Xft.dpi for a new, hidden form window and gives it the device size and place of
+// the logical ones; nothing on Wayland, where SDL scales the window itself.
+void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int Height);
+// The SDL window's size in logical pixels.
+void LogicalWindowSize(const TavrixWindow &Window, int &Width, int &Height);
+// A mouse position that SDL reports for the window, in logical pixels.
+int LogicalMousePosition(const TavrixWindow &Window, int Device);
+// X11's scale as last read for a new window; 1 before the first and on Wayland.
+double DesktopScale();
+// Xft.dpi in the X server's resource database (the RESOURCE_MANAGER property, read afresh), or
+// 0 where there is none or the window is no X11 window (X11Window.cpp).
+double XftDpi(SDL_Window *Window);
 
 // Message boxes (MessageBox.cpp): closes the font before SDL stops.
 void StopMessageBoxes();

@@ -1,12 +1,15 @@
-// The calls that need Xlib itself: window ids, titles, the connection's input, error handlers.
+// The calls that need Xlib itself: window ids, titles, the connection's input, error handlers,
+// Xft.dpi.
 #include "Sdl2Backend.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -47,6 +50,39 @@ void WriteLegacyTitle(SDL_Window *Window) {
                     reinterpret_cast<const unsigned char *>(Title),
                     static_cast<int>(std::strlen(Title)));
     XFlush(Server); // for the tools that read it while the program waits
+}
+
+// Read from the server's property rather than the copy Xlib took when the connection opened,
+// so that a window made after the user changed the setting gets the new one; matched as Xrm
+// matches resources ("Xft.dpi", "*dpi"), as the toolkits that read it do.
+double XftDpi(SDL_Window *Window) {
+    SDL_SysWMinfo Info;
+    SDL_VERSION(&Info.version);
+    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    Display *Server = Info.info.x11.display;
+    const Atom Property = XInternAtom(Server, "RESOURCE_MANAGER", True);
+    if (Property == None)
+        return 0; // no resource database at all: no client ever set one
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Items = 0, Left = 0;
+    unsigned char *Text = nullptr;
+    if (XGetWindowProperty(Server, DefaultRootWindow(Server), Property, 0, 1 << 20, False,
+                           XA_STRING, &Type, &Format, &Items, &Left, &Text) != Success ||
+        !Text)
+        return 0;
+    XrmInitialize();
+    double Dpi = 0;
+    if (XrmDatabase Database = XrmGetStringDatabase(reinterpret_cast<const char *>(Text))) {
+        char *ValueType = nullptr;
+        XrmValue Value{};
+        if (XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &ValueType, &Value) && Value.addr)
+            Dpi = std::strtod(Value.addr, nullptr);
+        XrmDestroyDatabase(Database);
+    }
+    XFree(Text);
+    return Dpi;
 }
 
 void WaitForX11Input(void *Connection, Clock::duration Timeout) {

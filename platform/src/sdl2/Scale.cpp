@@ -1,0 +1,63 @@
+// The window's scale. On Wayland SDL scales itself: a window made with SDL_WINDOW_ALLOW_HIGHDPI
+// has logical sizes, places and mouse positions and a drawable of device pixels, and the
+// compositor's output scale comes with the size events. SDL's X11 driver knows no scale: the
+// layer reads Xft.dpi, as desktop toolkits do, when it makes a window, and scales what passes
+// between the form and SDL itself.
+#include "Sdl2Backend.h"
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+double GDesktopScale = 1.0; // X11's, as last read for a new window
+} // namespace
+
+void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int Height) {
+    if (OnWayland())
+        return;
+    const double Scale = ScaleOfDpi(XftDpi(Window.Sdl));
+    GDesktopScale = Scale;
+    if (Scale == 1.0)
+        return;
+    Window.OwnScale = Scale;
+    // Still hidden: nobody sees the window take its device size.
+    SDL_SetWindowSize(Window.Sdl, DevicePixels(SDL_max(1, Width), Scale),
+                      DevicePixels(SDL_max(1, Height), Scale));
+    SDL_SetWindowPosition(Window.Sdl, DevicePixels(Left, Scale), DevicePixels(Top, Scale));
+}
+
+double WindowScale(HWND Window) {
+    int Width = 0, Height = 0, DeviceWidth = 0, DeviceHeight = 0;
+    SDL_GetWindowSize(Window->Sdl, &Width, &Height);
+    SDL_GetWindowSizeInPixels(Window->Sdl, &DeviceWidth, &DeviceHeight);
+    const double Own = Width > 0 ? static_cast<double>(DeviceWidth) / Width : 1.0;
+    return Window->OwnScale * Own;
+}
+
+void DrawableSize(HWND Window, int &Width, int &Height) {
+    if (Window->SizeOverride) {
+        const double Scale = WindowScale(Window);
+        Width = DevicePixels(Window->SizeOverride->first, Scale);
+        Height = DevicePixels(Window->SizeOverride->second, Scale);
+        return;
+    }
+    SDL_GetWindowSizeInPixels(Window->Sdl, &Width, &Height);
+}
+
+void LogicalWindowSize(const TavrixWindow &Window, int &Width, int &Height) {
+    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
+    Width = LogicalPixels(Width, Window.OwnScale);
+    Height = LogicalPixels(Height, Window.OwnScale);
+}
+
+int LogicalMousePosition(const TavrixWindow &Window, int Device) {
+    return LogicalCoordinate(Device, Window.OwnScale);
+}
+
+double DesktopScale() {
+    return GDesktopScale;
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix
