@@ -9,6 +9,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -123,10 +126,41 @@ TEST_P(DemoAtXftDpi, CountsMouseTravelInLogicalPixelsSoADragOf50TurnsBy10Degrees
 INSTANTIATE_TEST_SUITE_P(Dpis, DemoAtXftDpi, ::testing::ValuesIn(DpiCases),
                          [](const auto &Info) { return "Dpi" + std::to_string(Info.param.Dpi); });
 
-// A box's size and its text's dark pixels, measured while it is open.
+// A box's size and the box around its text's ink, measured while it is open.
 struct TBoxMeasure {
-    int Width = 0, Height = 0, DarkPixels = 0;
+    int Width = 0, Height = 0, InkWidth = 0, InkHeight = 0;
 };
+
+// The ink of the text in the box's upper half (its button lies in the lower), from a
+// screenshot; false without one.
+bool MeasureInk(unsigned long Window, TBoxMeasure &Measure) {
+    const std::string Bytes =
+        XTools::Run("import -window " + XTools::Id(Window) + " -depth 8 ppm:- 2>/dev/null").Output;
+    std::istringstream Header(Bytes);
+    std::string Magic;
+    int Width = 0, Height = 0, MaxValue = 0;
+    if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6")
+        return false;
+    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
+    if (Bytes.size() < Start + static_cast<size_t>(Width) * Height * 3)
+        return false;
+    int Left = Width, Right = -1, Top = Height, Bottom = -1;
+    for (int Y = 0; Y < Height / 2; ++Y)
+        for (int X = 0; X < Width; ++X) {
+            const auto *Pixel =
+                reinterpret_cast<const unsigned char *>(Bytes.data() + Start) + (Y * Width + X) * 3;
+            if (Pixel[0] + Pixel[1] + Pixel[2] < 450) {
+                Left = std::min(Left, X);
+                Right = std::max(Right, X);
+                Top = std::min(Top, Y);
+                Bottom = std::max(Bottom, Y);
+            }
+        }
+    if (Right < 0)
+        return false;
+    Measure = {Width, Height, Right - Left + 1, Bottom - Top + 1};
+    return true;
+}
 
 TBoxMeasure MeasureBox(int Dpi) {
     SetXftDpi(Dpi);
@@ -134,16 +168,8 @@ TBoxMeasure MeasureBox(int Dpi) {
     const std::string Title = program_invocation_short_name;
     TavrixTesting::SetBoxAnswerer([&](const TavrixTesting::TShownBox &) {
         const auto Windows = XTools::VisibleWindowsNamed(Title);
-        if (Windows.empty())
-            return false;
-        const XTools::TGeometry Box = XTools::Geometry(Windows.front());
-        const int Dark =
-            XTools::CountPixels(Windows.front(), [](unsigned char R, unsigned char G,
-                                                    unsigned char B) { return R + G + B < 150; });
-        if (!Box.Mapped || Dark <= 0)
-            return false;
-        Measure = {Box.Width, Box.Height, Dark};
-        return true;
+        return !Windows.empty() && XTools::Geometry(Windows.front()).Mapped &&
+               MeasureInk(Windows.front(), Measure);
     });
     ShowMessage("Widok OpenGL dla formularzy");
     TestSupport::InstallDefaultBoxAnswerer();
@@ -153,16 +179,16 @@ TBoxMeasure MeasureBox(int Dpi) {
 
 TEST(BoxAtXftDpi, ItsTextAndItsSizeScaleWithTheScreen) {
     const TBoxMeasure At96 = MeasureBox(96);
-    ASSERT_GT(At96.DarkPixels, 0) << "no box came";
+    ASSERT_GT(At96.InkWidth, 0) << "no box came";
     for (const TDpiCase &Case : {DpiCases[1], DpiCases[2]}) {
         SCOPED_TRACE(Case.Dpi);
         const TBoxMeasure Scaled = MeasureBox(Case.Dpi);
-        EXPECT_NEAR(Scaled.Width, At96.Width * Case.Scale, 3);
+        // The font's hinting moves each glyph by a pixel or so at each size: the text's width,
+        // and the box's with it, scale within a few hundredths.
+        EXPECT_NEAR(Scaled.Width, At96.Width * Case.Scale, 0.03 * Scaled.Width);
         EXPECT_NEAR(Scaled.Height, At96.Height * Case.Scale, 3);
-        // The text's strokes grow in both directions: their area by the square of the scale.
-        const double Area = static_cast<double>(Scaled.DarkPixels) / At96.DarkPixels;
-        EXPECT_GT(Area, 0.8 * Case.Scale * Case.Scale);
-        EXPECT_LT(Area, 1.2 * Case.Scale * Case.Scale);
+        EXPECT_NEAR(Scaled.InkWidth, At96.InkWidth * Case.Scale, 0.05 * Scaled.InkWidth);
+        EXPECT_NEAR(Scaled.InkHeight, At96.InkHeight * Case.Scale, 3);
     }
 }
 

@@ -8,6 +8,9 @@
 // Space, Escape, its close button) or the program is asked to quit. While it is open the forms
 // get paints, size changes and timer ticks, but no keyboard or mouse input.
 //
+// A box is laid out in logical pixels and drawn at the scale of its owner (or, without one, of
+// a new window on the desktop): text, icon and button grow with it.
+//
 // Styles: the single OK button always; MB_ICONINFORMATION draws the information icon. Other
 // icons and buttons are not drawn (the box still shows its text with OK).
 #include "Sdl2Backend.h"
@@ -101,7 +104,9 @@ const TFontCalls *FontCalls() {
 }
 
 TTF_Font *GFont = nullptr;
-bool GFontTried = false; // once a font failed, the boxes go without until the video stops
+int GFontPixels = FontSize;     // the size the font is opened at, the box's scaled one
+int GOpenFontPixels = FontSize; // the size of GFont
+bool GFontTried = false;        // once a font failed, the boxes go without until the video stops
 const TFontCalls *GFontCalls = nullptr; // the libraries' calls, once they were loaded
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
@@ -123,8 +128,14 @@ std::string SansSerifFile(const TFontCalls &C) {
     return Path;
 }
 
-// Null when there is none: the box is drawn without its texts then.
+// Null when there is none: the box is drawn without its texts then. A box of another scale
+// opens the font afresh at its size.
 TTF_Font *Font() {
+    if (GFont && GOpenFontPixels != GFontPixels) {
+        GFontCalls->CloseFont(GFont);
+        GFont = nullptr;
+        GFontTried = false;
+    }
     if (!GFont && !GFontTried) {
         GFontTried = true;
         const TFontCalls *C = FontCalls();
@@ -133,7 +144,8 @@ TTF_Font *Font() {
         GFontCalls = C;
         if (!C->WasInit() && C->Init() != 0)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
-        GFont = C->OpenFont(SansSerifFile(*C).c_str(), FontSize);
+        GFont = C->OpenFont(SansSerifFile(*C).c_str(), GFontPixels);
+        GOpenFontPixels = GFontPixels;
         if (!GFont)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
     }
@@ -162,29 +174,39 @@ class TBoxWindow final : public TEventTarget {
 public:
     explicit TBoxWindow(const TavrixTesting::TShownBox &Box)
         : FLines(Lines(Box.Text)), FInformation((Box.Style & IconMask) == MB_ICONINFORMATION) {
+        // Made first, hidden, for the desktop's scale that a new window gets; sized below.
+        FWindow =
+            SDL_CreateWindow(Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1,
+                             1, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+        if (!FWindow) {
+            RecordFailure(std::string("Message box window: ") + SDL_GetError());
+            return;
+        }
+        FScale = Box.Owner ? WindowScale(Box.Owner) : NewWindowScale(FWindow);
+        const int Padding = Scaled(TavrixDetail::Padding),
+                  IconSize = Scaled(TavrixDetail::IconSize);
+        const int ButtonWidth = Scaled(TavrixDetail::ButtonWidth);
+        const int ButtonHeight = Scaled(TavrixDetail::ButtonHeight);
+        GFontPixels = Scaled(FontSize);
         TTF_Font *F = Font();
-        const int LineHeight = F ? FontCalls()->FontLineSkip(F) : FontSize + 4;
+        const int LineHeight = F ? FontCalls()->FontLineSkip(F) : GFontPixels + Scaled(4);
         int TextWidth = 0;
         for (const auto &Line : FLines) {
             int W = 0, H = 0;
             if (!Line.empty() && TextSize(Line, W, H))
                 TextWidth = std::max(TextWidth, W);
         }
-        FTextLeft = Padding + 20 + (FInformation ? IconSize + IconGap : 0);
-        const int Width = std::max(FTextLeft + TextWidth + Padding + 20, ButtonWidth + 2 * Padding);
+        FTextLeft = Padding + Scaled(20) + (FInformation ? IconSize + Scaled(IconGap) : 0);
+        const int Width =
+            std::max(FTextLeft + TextWidth + Padding + Scaled(20), ButtonWidth + 2 * Padding);
         const int TextHeight = static_cast<int>(FLines.size()) * LineHeight;
         const int Height =
             std::max(TextHeight, FInformation ? IconSize : 0) + 3 * Padding + ButtonHeight;
         FButton = {(Width - ButtonWidth) / 2, Height - Padding - ButtonHeight, ButtonWidth,
                    ButtonHeight};
         FLineHeight = LineHeight;
-        FWindow =
-            SDL_CreateWindow(Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             Width, Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
-        if (!FWindow) {
-            RecordFailure(std::string("Message box window: ") + SDL_GetError());
-            return;
-        }
+        SDL_SetWindowSize(FWindow, Width, Height);
+        SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         WriteLegacyTitle(FWindow);
         if (Box.Owner)
             SDL_SetWindowModalFor(FWindow, Box.Owner->Sdl);
@@ -254,10 +276,14 @@ private:
         }
     }
 
+    // The box's device pixels for a length in logical ones.
+    int Scaled(int Logical) const { return DevicePixels(Logical, FScale); }
+
     // A blue disc with a white "i", the information icon of the system's boxes.
-    static void InformationIcon(SDL_Surface *Surface, int Left, int Top) {
+    void InformationIcon(SDL_Surface *Surface, int Left, int Top) const {
         const Uint32 Blue = SDL_MapRGB(Surface->format, 30, 100, 200);
         const Uint32 White = SDL_MapRGB(Surface->format, 255, 255, 255);
+        const int IconSize = Scaled(TavrixDetail::IconSize);
         const double Radius = IconSize / 2.0;
         for (int Row = 0; Row < IconSize; ++Row) {
             const double Dy = Row + 0.5 - Radius;
@@ -265,8 +291,9 @@ private:
             const SDL_Rect Span{Left + IconSize / 2 - Half, Top + Row, 2 * Half, 1};
             SDL_FillRect(Surface, &Span, Blue);
         }
-        const SDL_Rect Dot{Left + IconSize / 2 - 2, Top + 6, 4, 4};
-        const SDL_Rect Stem{Left + IconSize / 2 - 2, Top + 12, 4, 14};
+        const SDL_Rect Dot{Left + IconSize / 2 - Scaled(2), Top + Scaled(6), Scaled(4), Scaled(4)};
+        const SDL_Rect Stem{Left + IconSize / 2 - Scaled(2), Top + Scaled(12), Scaled(4),
+                            Scaled(14)};
         SDL_FillRect(Surface, &Dot, White);
         SDL_FillRect(Surface, &Stem, White);
     }
@@ -276,8 +303,9 @@ private:
         if (!Surface)
             return;
         SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 240, 240, 240));
+        const int Padding = Scaled(TavrixDetail::Padding);
         if (FInformation)
-            InformationIcon(Surface, Padding + 20, Padding);
+            InformationIcon(Surface, Padding + Scaled(20), Padding);
         int Y = Padding;
         for (const auto &Line : FLines) {
             Text(Surface, Line, FTextLeft, Y);
@@ -297,6 +325,7 @@ private:
     SDL_Rect FButton{};
     int FLineHeight = 0;
     int FTextLeft = 0;
+    double FScale = 1;
     bool FInformation;
     bool FDismissed = false;
     bool FPressedOnButton = false;

@@ -12,10 +12,14 @@ namespace {
 double GDesktopScale = 1.0; // X11's, as last read for a new window
 } // namespace
 
+double NewWindowScale(SDL_Window *Window) {
+    return OnWayland() ? 1.0 : ScaleOfDpi(XftDpi(Window));
+}
+
 void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int Height) {
     if (OnWayland())
         return;
-    const double Scale = ScaleOfDpi(XftDpi(Window.Sdl));
+    const double Scale = NewWindowScale(Window.Sdl);
     GDesktopScale = Scale;
     if (Scale == 1.0)
         return;

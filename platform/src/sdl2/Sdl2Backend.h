@@ -99,6 +99,8 @@ void HandleDisplayErrors();
 // Reads X11's Xft.dpi for a new, hidden form window and gives it the device size and place of
 // the logical ones; nothing on Wayland, where SDL scales the window itself.
 void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int Height);
+// The scale the layer gives a new window itself: X11's Xft.dpi, 1 on Wayland.
+double NewWindowScale(SDL_Window *Window);
 // The SDL window's size in logical pixels.
 void LogicalWindowSize(const TavrixWindow &Window, int &Width, int &Height);
 // A mouse position that SDL reports for the window, in logical pixels.
