@@ -21,14 +21,15 @@
 namespace TestSupport {
 
 // Weston's X11 backend draws its desktop into an X window of Width x Height on the test
-// display. Its Wayland socket lies in XDG_RUNTIME_DIR: a folder of the object's own (mode 0700,
-// as Wayland wants it, and removed with the object) when the variable is unset.
+// display, times the output scale it is given (its clients then draw at that scale). Its Wayland
+// socket lies in XDG_RUNTIME_DIR: a folder of the object's own (mode 0700, as Wayland wants it, and
+// removed with the object) when the variable is unset.
 class TNestedWeston {
 public:
     static constexpr int Width = 1000, Height = 700;
 
-    // Starts weston; WaitUntilListening tells whether it came up.
-    TNestedWeston() : FSocket("tavrix-test-" + std::to_string(getpid())) {
+    // Starts weston with the output scale; WaitUntilListening tells whether it came up.
+    explicit TNestedWeston(int Scale = 1) : FSocket("tavrix-test-" + std::to_string(getpid())) {
         if (const char *Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime && *Runtime) {
             FRuntime = Runtime;
         } else {
@@ -41,6 +42,7 @@ public:
         const std::string Socket = "--socket=" + FSocket;
         const std::string WidthArgument = "--width=" + std::to_string(Width);
         const std::string HeightArgument = "--height=" + std::to_string(Height);
+        const std::string ScaleArgument = "--scale=" + std::to_string(Scale);
         FPid = fork();
         if (FPid == 0) {
             // A test that crashes takes its weston with it.
@@ -50,8 +52,8 @@ public:
             dup2(Null, STDERR_FILENO);
             // No blanking of the desktop while the test runs.
             execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", Socket.c_str(),
-                   WidthArgument.c_str(), HeightArgument.c_str(), "--idle-time=0",
-                   static_cast<char *>(nullptr));
+                   WidthArgument.c_str(), HeightArgument.c_str(), ScaleArgument.c_str(),
+                   "--idle-time=0", static_cast<char *>(nullptr));
             _exit(127);
         }
     }

@@ -1,0 +1,223 @@
+// The demo on SDL's Wayland driver under a weston of output scale 2, nested in a test display
+// large enough for it (tools/with-xvfb.sh --screen): the surface has device pixels, sizes and
+// mouse travel stay logical. Weston's X window shows the surface's pixels as they are.
+#include "NestedWeston.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using TestSupport::TNestedWeston;
+
+namespace {
+
+constexpr int Scale = 2;
+std::string GTestDisplay; // the X display weston's window lies on
+std::string GDesktopWindow;
+
+std::string Output(const std::string &Command) {
+    std::string Text;
+    if (FILE *Pipe = popen(Command.c_str(), "r")) {
+        char Buffer[65536];
+        size_t Read;
+        while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
+            Text.append(Buffer, Read);
+        pclose(Pipe);
+    }
+    return Text;
+}
+
+std::string OnTestDisplay(const std::string &Command) {
+    return Output("DISPLAY=" + GTestDisplay + " " + Command);
+}
+
+// Weston on the test display, and the program on weston alone: SDL takes its Wayland driver.
+// Set up before the application is initialised.
+class TWestonEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char *Display = std::getenv("DISPLAY");
+        ASSERT_NE(Display, nullptr) << "run on a test display (tools/with-xvfb.sh --screen)";
+        ASSERT_TRUE(TNestedWeston::Installed()) << "weston (tools/install-deps.sh test)";
+        GTestDisplay = Display;
+        FWeston = std::make_unique<TNestedWeston>(Scale);
+        ASSERT_TRUE(FWeston->WaitUntilListening()) << "weston made no socket";
+        for (int Try = 0; Try < 100 && GDesktopWindow.empty(); ++Try) {
+            std::istringstream Ids(OnTestDisplay(
+                "xdotool search --onlyvisible --class '^Weston Compositor$' 2>/dev/null"));
+            Ids >> GDesktopWindow;
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_FALSE(GDesktopWindow.empty()) << "no window of weston's on the test display";
+        for (const std::string &Variable : FWeston->ProgramEnvironment()) {
+            const size_t Equals = Variable.find('=');
+            setenv(Variable.substr(0, Equals).c_str(), Variable.substr(Equals + 1).c_str(), 1);
+        }
+        unsetenv("DISPLAY");
+    }
+    void TearDown() override { FWeston.reset(); }
+
+private:
+    std::unique_ptr<TNestedWeston> FWeston;
+};
+
+const auto *const GWeston = ::testing::AddGlobalTestEnvironment(new TWestonEnvironment);
+
+// A screenshot of weston's X window, 8-bit RGB, rows top down; where it lies on the display.
+struct TShot {
+    int Width = 0, Height = 0, X = 0, Y = 0;
+    std::vector<unsigned char> Rgb;
+    bool Black(int PixelX, int PixelY) const {
+        const size_t At = (static_cast<size_t>(PixelY) * Width + PixelX) * 3;
+        return Rgb[At] == 0 && Rgb[At + 1] == 0 && Rgb[At + 2] == 0;
+    }
+};
+
+TShot DesktopShot() {
+    TShot Shot;
+    const std::string Bytes =
+        OnTestDisplay("import -window " + GDesktopWindow + " -depth 8 ppm:- 2>/dev/null");
+    std::istringstream Header(Bytes);
+    std::string Magic;
+    int MaxValue = 0;
+    if (!(Header >> Magic >> Shot.Width >> Shot.Height >> MaxValue) || Magic != "P6")
+        return {};
+    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
+    if (Bytes.size() != Start + static_cast<size_t>(Shot.Width) * Shot.Height * 3)
+        return {};
+    Shot.Rgb.assign(Bytes.begin() + static_cast<std::ptrdiff_t>(Start), Bytes.end());
+    std::istringstream Info(OnTestDisplay("xwininfo -id " + GDesktopWindow));
+    for (std::string Line; std::getline(Info, Line);) {
+        std::sscanf(Line.c_str(), "  Absolute upper-left X: %d", &Shot.X);
+        std::sscanf(Line.c_str(), "  Absolute upper-left Y: %d", &Shot.Y);
+    }
+    return Shot;
+}
+
+// The demo's frame on the desktop: the box of the rows and columns mostly of its black.
+struct TRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+TRect BlackFrame(const TShot &Shot) {
+    std::vector<int> Rows(Shot.Height), Columns(Shot.Width);
+    for (int Y = 0; Y < Shot.Height; ++Y)
+        for (int X = 0; X < Shot.Width; ++X)
+            if (Shot.Black(X, Y)) {
+                ++Rows[Y];
+                ++Columns[X];
+            }
+    const auto Mostly = [](const std::vector<int> &Counts, int Least) {
+        const auto First = std::find_if(Counts.begin(), Counts.end(),
+                                        [Least](int Count) { return Count >= Least; });
+        const auto Last = std::find_if(Counts.rbegin(), Counts.rend(),
+                                       [Least](int Count) { return Count >= Least; });
+        return std::make_pair(static_cast<int>(First - Counts.begin()),
+                              static_cast<int>(Counts.rend() - Last) - 1);
+    };
+    const auto [Top, Bottom] = Mostly(Rows, 600);
+    const auto [Left, Right] = Mostly(Columns, 300);
+    if (Bottom < Top || Right < Left)
+        return {};
+    return {Left, Top, Right - Left + 1, Bottom - Top + 1};
+}
+
+// One demo form for the suite: a second form window in the process crashed inside SDL's
+// libdecor callbacks here (SDL 2.26).
+class DemoOnScaledWayland : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Form = NewForm<TForm1>(nullptr);
+        Form->Show();
+        // The output's scale comes once the surface is on the output.
+        TavrixTesting::RunUntil([] { return Form->ScaleFactor() == Scale; }, 5s);
+        Form->StartFreeRotation(0, 0, 0); // holds the sphere still
+        TavrixTesting::RunUntil([] { return false; }, 300ms);
+    }
+    static void TearDownTestSuite() {
+        delete Form;
+        TavrixTesting::ClearQuitMessage();
+    }
+
+    static TForm1 *Form;
+};
+
+TForm1 *DemoOnScaledWayland::Form = nullptr;
+
+TEST_F(DemoOnScaledWayland, ItsSurfaceAndItsCaptureHaveTheDevicePixels) {
+    EXPECT_EQ(Form->ScaleFactor(), Scale);
+    EXPECT_EQ(Form->ClientWidth(), 870);
+    EXPECT_EQ(Form->ClientHeight(), 500);
+    EXPECT_EQ(Form->DrawableWidth(), 1740);
+    EXPECT_EQ(Form->DrawableHeight(), 1000);
+    const TFrameCapture Capture = Form->CaptureFrame();
+    EXPECT_EQ(Capture.Width, 1740);
+    EXPECT_EQ(Capture.Height, 1000);
+}
+
+// A surface of 870 x 500 that weston doubled would show the sphere's rim in steps of 2 x 2
+// device pixels: every pair of rows would end where the other does.
+TEST_F(DemoOnScaledWayland, OnTheDesktopItCovers1740x1000AndTheRimStepsByOneDevicePixel) {
+    TShot Shot;
+    TRect Frame;
+    TavrixTesting::RunUntil(
+        [&] {
+            Shot = DesktopShot();
+            Frame = BlackFrame(Shot);
+            return Frame.Width == 1740 && Frame.Height == 1000;
+        },
+        5s);
+    ASSERT_EQ(Frame.Width, 1740);
+    ASSERT_EQ(Frame.Height, 1000);
+    // The sphere's left edge on each row of its upper half, from the frame's middle outwards.
+    std::vector<int> Edges;
+    for (int Y = Frame.Y + Frame.Height / 4; Y < Frame.Y + Frame.Height / 2; ++Y) {
+        int X = Frame.X + Frame.Width / 2;
+        while (X > Frame.X && !Shot.Black(X - 1, Y))
+            --X;
+        Edges.push_back(X - Frame.X);
+    }
+    int OddEdges = 0, PairsApart = 0;
+    for (size_t Row = 0; Row < Edges.size(); ++Row) {
+        OddEdges += Edges[Row] % 2;
+        if (Row % 2 == 1 && Edges[Row] != Edges[Row - 1])
+            ++PairsApart;
+    }
+    EXPECT_GT(OddEdges, 0) << "the rim lies on even device pixels only";
+    EXPECT_GT(PairsApart, 0) << "the rim steps in pairs of rows";
+}
+
+TEST_F(DemoOnScaledWayland, ADragOf50LogicalPixelsTurnsBy10Degrees) {
+    const TShot Shot = DesktopShot();
+    const TRect Frame = BlackFrame(Shot);
+    ASSERT_GT(Frame.Width, 0) << "the demo's frame is not on the desktop";
+    const int X = Shot.X + Frame.X + Frame.Width / 2, Y = Shot.Y + Frame.Y + Frame.Height / 2;
+    const auto Move = [](int ToX, int ToY) {
+        return "mousemove " + std::to_string(ToX) + " " + std::to_string(ToY);
+    };
+    // The pointer enters weston's window from outside, waits, then presses (see the notes on
+    // weston's pointer).
+    OnTestDisplay("xdotool " + Move(0, 0) + " " + Move(X, Y) + " sleep 0.2 mousedown 1");
+    TavrixTesting::RunUntil([] { return false; }, 200ms);
+    const float Start = Form->Camera().Phi;
+    OnTestDisplay("xdotool " + Move(X + 50 * Scale, Y));
+    TavrixTesting::RunUntil([&] { return Form->Camera().Phi != Start; }, 2s);
+    EXPECT_NEAR(Form->Camera().Phi - Start, 10.0, 1e-3);
+    OnTestDisplay("xdotool mouseup 1");
+    TavrixTesting::RunUntil([] { return false; }, 100ms);
+}
+
+} // namespace
