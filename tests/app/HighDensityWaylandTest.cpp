@@ -182,7 +182,8 @@ TEST_F(DemoOnScaledWayland, OnTheDesktopItCovers1740x1000AndTheRimStepsByOneDevi
         5s);
     ASSERT_EQ(Frame.Width, 1740);
     ASSERT_EQ(Frame.Height, 1000);
-    // The sphere's left edge on each row of its upper half, from the frame's middle outwards.
+    // The sphere's left edge on each row between a quarter and a half of the frame's height,
+    // from the frame's middle outwards.
     std::vector<int> Edges;
     for (int Y = Frame.Y + Frame.Height / 4; Y < Frame.Y + Frame.Height / 2; ++Y) {
         int X = Frame.X + Frame.Width / 2;
@@ -190,14 +191,18 @@ TEST_F(DemoOnScaledWayland, OnTheDesktopItCovers1740x1000AndTheRimStepsByOneDevi
             --X;
         Edges.push_back(X - Frame.X);
     }
-    int OddEdges = 0, PairsApart = 0;
+    // Doubled, every edge has the parity of the block grid and every row shares its edge with
+    // the row above or the one below.
+    int OddEdges = 0, RowsOfTheirOwn = 0;
     for (size_t Row = 0; Row < Edges.size(); ++Row) {
         OddEdges += Edges[Row] % 2;
-        if (Row % 2 == 1 && Edges[Row] != Edges[Row - 1])
-            ++PairsApart;
+        if (Row > 0 && Row + 1 < Edges.size() && Edges[Row] != Edges[Row - 1] &&
+            Edges[Row] != Edges[Row + 1])
+            ++RowsOfTheirOwn;
     }
     EXPECT_GT(OddEdges, 0) << "the rim lies on even device pixels only";
-    EXPECT_GT(PairsApart, 0) << "the rim steps in pairs of rows";
+    EXPECT_LT(OddEdges, static_cast<int>(Edges.size())) << "the rim lies on odd device pixels only";
+    EXPECT_GT(RowsOfTheirOwn, 0) << "the rim steps in pairs of rows";
 }
 
 TEST_F(DemoOnScaledWayland, ADragOf50LogicalPixelsTurnsBy10Degrees) {

@@ -3,9 +3,10 @@
 //
 // Delivered to the hook, with the system's parameters: WM_SIZE (when the client size changes;
 // not for a minimise), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, key and system-key messages,
-// mouse moves, buttons with double clicks, both wheels. Every other message gets the default
-// handling alone. WM_CREATE and the first WM_SIZE come from TCustomForm::Handle, so the ones the
-// system sends while CreateWindowExW runs are not delivered.
+// mouse moves, buttons with double clicks, both wheels, sizes and points in logical pixels.
+// WM_DPICHANGED moves the window to the system's suggested rectangle, which WM_SIZE reports. Every
+// other message gets the default handling alone. WM_CREATE and the first WM_SIZE come from
+// TCustomForm::Handle, so the ones the system sends while CreateWindowExW runs are not delivered.
 #include "Win32Backend.h"
 
 #include <algorithm>
@@ -65,7 +66,8 @@ LRESULT DeliverNotches(HWND Window, TFormWindow &Data, UINT Msg, WPARAM WParam, 
     DeliverWheelNotches(Notches, [&](int Delta) {
         TFormWindow *Live = FormWindow(Window);
         if (Live)
-            Result = Deliver(*Live, Msg, WheelParam(LOWORD(WParam), Delta), LParam);
+            Result =
+                Deliver(*Live, Msg, WheelParam(LOWORD(WParam), Delta), LogicalPoint(*Live, LParam));
         return Live != nullptr;
     });
     return Result;
@@ -93,14 +95,26 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     }
     case WM_SIZE: {
-        const int Width = LOWORD(LParam), Height = HIWORD(LParam);
+        const int DeviceWidth = LOWORD(LParam), DeviceHeight = HIWORD(LParam);
+        const int Width = LogicalPixels(DeviceWidth, Data->Scale);
+        const int Height = LogicalPixels(DeviceHeight, Data->Scale);
+        // A move or a repeat: the hook has this size already. A new DPI changes the device
+        // size alone.
         if (WParam == SIZE_MINIMIZED ||
-            (Width == Data->ReportedWidth && Height == Data->ReportedHeight))
-            return 0; // a move or a repeat: the hook has this size already
+            (Width == Data->ReportedWidth && Height == Data->ReportedHeight &&
+             DeviceWidth == Data->ReportedDrawableWidth &&
+             DeviceHeight == Data->ReportedDrawableHeight))
+            return 0;
         Data->ReportedWidth = Width;
         Data->ReportedHeight = Height;
-        return Deliver(*Data, Msg, WParam, LParam);
+        Data->ReportedDrawableWidth = DeviceWidth;
+        Data->ReportedDrawableHeight = DeviceHeight;
+        return Deliver(*Data, Msg, WParam,
+                       MAKELPARAM(static_cast<WORD>(Width), static_cast<WORD>(Height)));
     }
+    case WM_DPICHANGED:
+        MoveToNewDpi(Window, *Data, LOWORD(WParam), *reinterpret_cast<const RECT *>(LParam));
+        return 0;
     case WM_SIZING: Deliver(*Data, Msg, WParam, LParam); return TRUE;
     case WM_CLOSE:
         if (!InputBlocked())
@@ -134,7 +148,7 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
         if (InputBlocked())
             return 0;
         TrackButtons(Window, *Data, Msg);
-        return Deliver(*Data, Msg, WParam, LParam);
+        return Deliver(*Data, Msg, WParam, LogicalPoint(*Data, LParam));
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         return InputBlocked() ? 0 : DeliverNotches(Window, *Data, Msg, WParam, LParam);
@@ -174,6 +188,7 @@ void UseVideoDriver(const char *) {}
 void StartVideo() {
     if (GVideoReady)
         return;
+    BecomeDpiAware(); // before the first window
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof Class;
     Class.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
@@ -199,19 +214,24 @@ HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Heigh
     StartVideo();
     // The resource's size is the outer size, as CreateWindowExW takes it; a client size that
     // it gives is widened by the frame the system puts around it.
+    // The window is made in the device pixels of the system's DPI.
     constexpr DWORD Style = WS_OVERLAPPEDWINDOW;
     const TFormResource &Resource = ResourceOf(Form);
     const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
-    RECT Outer{0, 0, Width, Height};
-    if ((GivenWidth || GivenHeight) && !AdjustWindowRectEx(&Outer, Style, FALSE, 0))
+    const UINT Dpi = WindowDpi(nullptr);
+    const double Scale = ScaleOfWindowDpi(Dpi);
+    RECT Outer{0, 0, DevicePixels(Width, Scale), DevicePixels(Height, Scale)};
+    if ((GivenWidth || GivenHeight) && !AdjustWindowRectForDpi(Outer, Style, Dpi))
         ThrowFailure("Cannot create a window: AdjustWindowRectEx: " + LastErrorText());
-    const int OuterWidth = GivenWidth ? Outer.right - Outer.left : Width;
-    const int OuterHeight = GivenHeight ? Outer.bottom - Outer.top : Height;
+    const int OuterWidth = GivenWidth ? Outer.right - Outer.left : DevicePixels(Width, Scale);
+    const int OuterHeight = GivenHeight ? Outer.bottom - Outer.top : DevicePixels(Height, Scale);
     auto *Data = new TFormWindow;
     Data->Form = &Form;
-    const HWND Window = CreateWindowExW(0, FormClass, Wide(Caption).c_str(), Style, Left, Top,
-                                        std::max(1, OuterWidth), std::max(1, OuterHeight), nullptr,
-                                        nullptr, GetModuleHandleW(nullptr), Data);
+    Data->Scale = Scale;
+    const HWND Window =
+        CreateWindowExW(0, FormClass, Wide(Caption).c_str(), Style, DevicePixels(Left, Scale),
+                        DevicePixels(Top, Scale), std::max(1, OuterWidth), std::max(1, OuterHeight),
+                        nullptr, nullptr, GetModuleHandleW(nullptr), Data);
     if (!Window) {
         const AnsiString Why = LastErrorText();
         delete Data;
@@ -219,11 +239,13 @@ HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Heigh
     }
     RECT Client{};
     GetClientRect(Window, &Client);
-    Data->ReportedWidth = Client.right;
-    Data->ReportedHeight = Client.bottom;
+    Data->ReportedWidth = LogicalPixels(Client.right, Scale);
+    Data->ReportedHeight = LogicalPixels(Client.bottom, Scale);
+    Data->ReportedDrawableWidth = Client.right;
+    Data->ReportedDrawableHeight = Client.bottom;
     Data->Created = true;
     if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, OuterWidth, OuterHeight);
+        SetOuterSize(Form, LogicalPixels(OuterWidth, Scale), LogicalPixels(OuterHeight, Scale));
     return Window;
 }
 
@@ -249,8 +271,9 @@ void ClientSize(HWND Window, int &Width, int &Height) {
     }
     RECT Client{};
     GetClientRect(Window, &Client);
-    Width = Client.right;
-    Height = Client.bottom;
+    const double Scale = WindowScale(Window);
+    Width = LogicalPixels(Client.right, Scale);
+    Height = LogicalPixels(Client.bottom, Scale);
 }
 
 void SetWindowCaption(HWND Window, const AnsiString &Caption) {
@@ -303,11 +326,15 @@ TShiftState HeldModifiers() {
 }
 
 int ScreenWidth() {
-    return VideoReady() ? GetSystemMetrics(SM_CXSCREEN) : 0;
+    return VideoReady()
+               ? LogicalPixels(GetSystemMetrics(SM_CXSCREEN), ScaleOfWindowDpi(WindowDpi(nullptr)))
+               : 0;
 }
 
 int ScreenHeight() {
-    return VideoReady() ? GetSystemMetrics(SM_CYSCREEN) : 0;
+    return VideoReady()
+               ? LogicalPixels(GetSystemMetrics(SM_CYSCREEN), ScaleOfWindowDpi(WindowDpi(nullptr)))
+               : 0;
 }
 
 } // namespace TavrixDetail

@@ -5,7 +5,8 @@
 // for OpenGL, double clicks on) whose messages reach the form's hook; timers are thread timers
 // of the UI thread; message boxes are the system's own (MessageBoxW). All text is UTF-8 on our
 // side and UTF-16 towards the system. Not supported: child windows, menus, text input
-// (WM_CHAR), per-monitor DPI scaling, the system's large pages.
+// (WM_CHAR), the system's large pages. Per-monitor DPI aware (v2): sizes, places and mouse
+// positions reach the form in logical pixels, the window and OpenGL have device pixels.
 #pragma once
 
 #include "../Backend.h"
@@ -26,10 +27,25 @@ struct TFormWindow {
     double WheelX = 0, WheelY = 0; // the part of a notch that touchpad steps have added up to
     bool FormatRead = false;       // a context has been made current on the window
     TPixelFormat Obtained;         // read back then
+    double Scale = 1;              // of the monitor's DPI, as the window last heard it
+    int ReportedDrawableWidth = 0, ReportedDrawableHeight = 0; // the device size then
 };
 
 // The form window behind the handle; null for any other window and once it is being destroyed.
 TFormWindow *FormWindow(HWND Window);
+
+// DPI (Scale.cpp). Makes the process per-monitor DPI aware (v2 where the system has it).
+void BecomeDpiAware();
+// The window's DPI; the system's for null.
+UINT WindowDpi(HWND Window);
+double ScaleOfWindowDpi(UINT Dpi);
+// AdjustWindowRectEx at the DPI, where the system can (no menu, no extended style).
+bool AdjustWindowRectForDpi(RECT &Rect, DWORD Style, UINT Dpi);
+// A mouse message's client point in logical pixels.
+LPARAM LogicalPoint(const TFormWindow &Data, LPARAM Point);
+// WM_DPICHANGED: takes the new DPI and the system's suggested rectangle, which keeps the
+// window's logical size, and has it painted at the new density.
+void MoveToNewDpi(HWND Window, TFormWindow &Data, UINT Dpi, const RECT &Suggested);
 
 // UTF-8 and UTF-16 (Unicode.cpp); text that is not valid UTF-8 gets U+FFFD in its place.
 std::wstring Wide(const AnsiString &Text);
