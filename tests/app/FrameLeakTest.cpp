@@ -82,8 +82,8 @@ TEST_F(FrameLeak, HundredsOfFramesOfTheSpinningSphereLeaveNoMemoryBehind) {
     // A lost quadric would take 32 bytes of heap a frame, 12800 over these frames; without a
     // leak the heap moves by 2 KiB at most (Mesa's and the allocator's own bookkeeping).
     constexpr std::size_t Slack = 6144;
-    EXPECT_LE(After, Before + Slack) << "the heap grew by " << (After - Before) << " bytes in "
-                                     << CheckedFrames << " frames";
+    EXPECT_LE(After, Before + Slack)
+        << "the heap grew by " << (After - Before) << " bytes in " << CheckedFrames << " frames";
 #endif
 }
 

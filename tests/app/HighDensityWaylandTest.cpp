@@ -4,6 +4,7 @@
 #include "NestedWeston.h"
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -25,39 +25,23 @@ using TestSupport::TNestedWeston;
 namespace {
 
 constexpr int Scale = 2;
-std::string GTestDisplay; // the X display weston's window lies on
 std::string GDesktopWindow;
 
-std::string Output(const std::string &Command) {
-    std::string Text;
-    if (FILE *Pipe = popen(Command.c_str(), "r")) {
-        char Buffer[65536];
-        size_t Read;
-        while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
-            Text.append(Buffer, Read);
-        pclose(Pipe);
-    }
-    return Text;
-}
-
-std::string OnTestDisplay(const std::string &Command) {
-    return Output("DISPLAY=" + GTestDisplay + " " + Command);
-}
-
-// Weston on the test display, and the program on weston alone: SDL takes its Wayland driver.
-// Set up before the application is initialised.
+// Weston on the test display, and the program on SDL's Wayland driver under it; the X tools
+// stay on the test display. Set up before the application is initialised.
 class TWestonEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         const char *Display = std::getenv("DISPLAY");
         ASSERT_NE(Display, nullptr) << "run on a test display (tools/with-xvfb.sh --screen)";
         ASSERT_TRUE(TNestedWeston::Installed()) << "weston (tools/install-deps.sh test)";
-        GTestDisplay = Display;
         FWeston = std::make_unique<TNestedWeston>(Scale);
         ASSERT_TRUE(FWeston->WaitUntilListening()) << "weston made no socket";
         for (int Try = 0; Try < 100 && GDesktopWindow.empty(); ++Try) {
-            std::istringstream Ids(OnTestDisplay(
-                "xdotool search --onlyvisible --class '^Weston Compositor$' 2>/dev/null"));
+            std::istringstream Ids(
+                XTools::Run(
+                    "xdotool search --onlyvisible --class '^Weston Compositor$' 2>/dev/null")
+                    .Output);
             Ids >> GDesktopWindow;
             std::this_thread::sleep_for(100ms);
         }
@@ -66,7 +50,7 @@ public:
             const size_t Equals = Variable.find('=');
             setenv(Variable.substr(0, Equals).c_str(), Variable.substr(Equals + 1).c_str(), 1);
         }
-        unsetenv("DISPLAY");
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
     }
     void TearDown() override { FWeston.reset(); }
 
@@ -76,10 +60,9 @@ private:
 
 const auto *const GWeston = ::testing::AddGlobalTestEnvironment(new TWestonEnvironment);
 
-// A screenshot of weston's X window, 8-bit RGB, rows top down; where it lies on the display.
-struct TShot {
-    int Width = 0, Height = 0, X = 0, Y = 0;
-    std::vector<unsigned char> Rgb;
+// A screenshot of weston's X window, and where the window lies on the display.
+struct TShot : XTools::TScreenshot {
+    int X = 0, Y = 0;
     bool Black(int PixelX, int PixelY) const {
         const size_t At = (static_cast<size_t>(PixelY) * Width + PixelX) * 3;
         return Rgb[At] == 0 && Rgb[At + 1] == 0 && Rgb[At + 2] == 0;
@@ -87,23 +70,12 @@ struct TShot {
 };
 
 TShot DesktopShot() {
+    const unsigned long Window = std::stoul(GDesktopWindow);
     TShot Shot;
-    const std::string Bytes =
-        OnTestDisplay("import -window " + GDesktopWindow + " -depth 8 ppm:- 2>/dev/null");
-    std::istringstream Header(Bytes);
-    std::string Magic;
-    int MaxValue = 0;
-    if (!(Header >> Magic >> Shot.Width >> Shot.Height >> MaxValue) || Magic != "P6")
-        return {};
-    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
-    if (Bytes.size() != Start + static_cast<size_t>(Shot.Width) * Shot.Height * 3)
-        return {};
-    Shot.Rgb.assign(Bytes.begin() + static_cast<std::ptrdiff_t>(Start), Bytes.end());
-    std::istringstream Info(OnTestDisplay("xwininfo -id " + GDesktopWindow));
-    for (std::string Line; std::getline(Info, Line);) {
-        std::sscanf(Line.c_str(), "  Absolute upper-left X: %d", &Shot.X);
-        std::sscanf(Line.c_str(), "  Absolute upper-left Y: %d", &Shot.Y);
-    }
+    static_cast<XTools::TScreenshot &>(Shot) = XTools::Screenshot(Window);
+    const XTools::TGeometry Place = XTools::Geometry(Window);
+    Shot.X = Place.X;
+    Shot.Y = Place.Y;
     return Shot;
 }
 
@@ -215,13 +187,13 @@ TEST_F(DemoOnScaledWayland, ADragOf50LogicalPixelsTurnsBy10Degrees) {
     };
     // The pointer enters weston's window from outside, waits, then presses (see the notes on
     // weston's pointer).
-    OnTestDisplay("xdotool " + Move(0, 0) + " " + Move(X, Y) + " sleep 0.2 mousedown 1");
+    XTools::Run("xdotool " + Move(0, 0) + " " + Move(X, Y) + " sleep 0.2 mousedown 1");
     TavrixTesting::RunUntil([] { return false; }, 200ms);
     const float Start = Form->Camera().Phi;
-    OnTestDisplay("xdotool " + Move(X + 50 * Scale, Y));
+    XTools::Run("xdotool " + Move(X + 50 * Scale, Y));
     TavrixTesting::RunUntil([&] { return Form->Camera().Phi != Start; }, 2s);
     EXPECT_NEAR(Form->Camera().Phi - Start, 10.0, 1e-3);
-    OnTestDisplay("xdotool mouseup 1");
+    XTools::Run("xdotool mouseup 1");
     TavrixTesting::RunUntil([] { return false; }, 100ms);
 }
 

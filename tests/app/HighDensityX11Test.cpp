@@ -10,7 +10,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include <chrono>
 #include <cmath>
@@ -134,21 +133,11 @@ struct TBoxMeasure {
 // The ink of the text in the box's upper half (its button lies in the lower), from a
 // screenshot; false without one.
 bool MeasureInk(unsigned long Window, TBoxMeasure &Measure) {
-    const std::string Bytes =
-        XTools::Run("import -window " + XTools::Id(Window) + " -depth 8 ppm:- 2>/dev/null").Output;
-    std::istringstream Header(Bytes);
-    std::string Magic;
-    int Width = 0, Height = 0, MaxValue = 0;
-    if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6")
-        return false;
-    const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
-    if (Bytes.size() < Start + static_cast<size_t>(Width) * Height * 3)
-        return false;
-    int Left = Width, Right = -1, Top = Height, Bottom = -1;
-    for (int Y = 0; Y < Height / 2; ++Y)
-        for (int X = 0; X < Width; ++X) {
-            const auto *Pixel =
-                reinterpret_cast<const unsigned char *>(Bytes.data() + Start) + (Y * Width + X) * 3;
+    const XTools::TScreenshot Shot = XTools::Screenshot(Window);
+    int Left = Shot.Width, Right = -1, Top = Shot.Height, Bottom = -1;
+    for (int Y = 0; Y < Shot.Height / 2; ++Y)
+        for (int X = 0; X < Shot.Width; ++X) {
+            const unsigned char *Pixel = &Shot.Rgb[(static_cast<size_t>(Y) * Shot.Width + X) * 3];
             if (Pixel[0] + Pixel[1] + Pixel[2] < 450) {
                 Left = std::min(Left, X);
                 Right = std::max(Right, X);
@@ -158,7 +147,7 @@ bool MeasureInk(unsigned long Window, TBoxMeasure &Measure) {
         }
     if (Right < 0)
         return false;
-    Measure = {Width, Height, Right - Left + 1, Bottom - Top + 1};
+    Measure = {Shot.Width, Shot.Height, Right - Left + 1, Bottom - Top + 1};
     return true;
 }
 

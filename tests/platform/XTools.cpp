@@ -102,24 +102,34 @@ bool Activate(unsigned long Window) {
     return Run("xdotool windowactivate --sync " + Id(Window) + " 2>/dev/null").Succeeded;
 }
 
-int CountPixels(
-    unsigned long Window,
-    const std::function<bool(unsigned char R, unsigned char G, unsigned char B)> &Test) {
+TScreenshot Screenshot(unsigned long Window) {
     const std::string Bytes =
         Run("import -window " + Id(Window) + " -depth 8 ppm:- 2>/dev/null").Output;
     std::istringstream Header(Bytes);
     std::string Magic;
     int Width = 0, Height = 0, MaxValue = 0;
     if (!(Header >> Magic >> Width >> Height >> MaxValue) || Magic != "P6")
-        return -1;
+        return {};
     const size_t Start = static_cast<size_t>(Header.tellg()) + 1;
     if (Bytes.size() < Start + static_cast<size_t>(Width) * Height * 3)
+        return {};
+    TScreenshot Shot;
+    Shot.Width = Width;
+    Shot.Height = Height;
+    Shot.Rgb.assign(Bytes.begin() + static_cast<std::ptrdiff_t>(Start),
+                    Bytes.begin() + static_cast<std::ptrdiff_t>(Start + Width * Height * 3));
+    return Shot;
+}
+
+int CountPixels(
+    unsigned long Window,
+    const std::function<bool(unsigned char R, unsigned char G, unsigned char B)> &Test) {
+    const TScreenshot Shot = Screenshot(Window);
+    if (Shot.Rgb.empty())
         return -1;
     int Count = 0;
-    for (size_t At = Start; At + 2 < Bytes.size(); At += 3)
-        Count +=
-            Test(static_cast<unsigned char>(Bytes[At]), static_cast<unsigned char>(Bytes[At + 1]),
-                 static_cast<unsigned char>(Bytes[At + 2]));
+    for (size_t At = 0; At + 2 < Shot.Rgb.size(); At += 3)
+        Count += Test(Shot.Rgb[At], Shot.Rgb[At + 1], Shot.Rgb[At + 2]);
     return Count;
 }
 

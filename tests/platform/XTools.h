@@ -41,6 +41,14 @@ std::vector<unsigned long> VisibleWindowsNamed(const std::string &Name);
 // Makes the window the active, focused one (the window manager does it, as after a click).
 bool Activate(unsigned long Window);
 
+// A screenshot of the window (ImageMagick's import): 8-bit RGB, rows top down; empty when there
+// is none.
+struct TScreenshot {
+    int Width = 0, Height = 0;
+    std::vector<unsigned char> Rgb;
+};
+TScreenshot Screenshot(unsigned long Window);
+
 // How many pixels of a screenshot of the window (ImageMagick's import) pass Test, or -1 when
 // there is no screenshot.
 int CountPixels(unsigned long Window,
