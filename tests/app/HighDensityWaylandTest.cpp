@@ -46,10 +46,8 @@ public:
             std::this_thread::sleep_for(100ms);
         }
         ASSERT_FALSE(GDesktopWindow.empty()) << "no window of weston's on the test display";
-        for (const std::string &Variable : FWeston->ProgramEnvironment()) {
-            const size_t Equals = Variable.find('=');
-            setenv(Variable.substr(0, Equals).c_str(), Variable.substr(Equals + 1).c_str(), 1);
-        }
+        // The sanitized build's suppressions and preload came with the process (CMakeLists.txt).
+        setenv("WAYLAND_DISPLAY", FWeston->Socket().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "wayland", 1);
     }
     void TearDown() override { FWeston.reset(); }
