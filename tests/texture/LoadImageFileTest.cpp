@@ -216,28 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"over.png", TBroken::PngOverLimit,
                      "has 16385 x 16384 pixels, more than the 268435456 that are read"},
         TFailureCase{"badcrc.png", TBroken::PngBadCrc, "cannot be decoded: IDAT: CRC error"},
-        TFailureCase{"badadler.png", TBroken::PngBadAdler, "cannot be decoded: "},
+        TFailureCase{"badadler.png", TBroken::PngBadAdler,
+                     "cannot be decoded: IDAT: incorrect data check"},
         TFailureCase{"type5.png", TBroken::PngBadColourType,
                      "cannot be decoded: Invalid IHDR data"},
         TFailureCase{"huge.jpg", TBroken::JpegDeclaringHuge,
                      "declares 16384 x 16384 pixels, more than its"},
         TFailureCase{"over.jpg", TBroken::JpegOverLimit, "has 65500 x 65500 pixels, more than the"},
-        TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame, "cannot be decoded: "},
+        TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame,
+                     "cannot be decoded: JPEG datastream contains no image"},
         TFailureCase{"huffman.bmp", TBroken::HuffmanCodedBmp,
                      "has compression 3 at 1 bits per pixel, which is not read"}));
 
 // LoadTexture still shows its one box, and keeps the reason for the program.
-struct TTextureCause {
-    const char *Name;
-    TBroken Content;
-    const char *Reason;
-};
-
-void PrintTo(const TTextureCause &Case, std::ostream *Stream) {
-    *Stream << Case.Name;
-}
-
-class LoadTextureCause : public testing::TestWithParam<TTextureCause> {};
+class LoadTextureCause : public testing::TestWithParam<TFailureCase> {};
 
 TEST_P(LoadTextureCause, IsKeptForLastPlatformError) {
     TScratchDirectory Directory;
@@ -254,12 +246,12 @@ TEST_P(LoadTextureCause, IsKeptForLastPlatformError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadTextureCause,
-    testing::Values(TTextureCause{"missing.bmp", TBroken::Nothing, "does not exist"},
-                    TTextureCause{"folder.jpg", TBroken::Directory, "is not a regular file"},
-                    TTextureCause{"huge.jpg", TBroken::JpegDeclaringHuge, "declares 16384 x 16384"},
-                    TTextureCause{"frameless.jpg", TBroken::JpegWithoutFrame,
-                                  "cannot be decoded: "},
+    testing::Values(TFailureCase{"missing.bmp", TBroken::Nothing, "does not exist"},
+                    TFailureCase{"folder.jpg", TBroken::Directory, "is not a regular file"},
+                    TFailureCase{"huge.jpg", TBroken::JpegDeclaringHuge, "declares 16384 x 16384"},
+                    TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame,
+                                 "cannot be decoded: JPEG datastream contains no image"},
                     // A PNG goes the BMP way, as every name but .jpg, .jpe and .jpeg.
-                    TTextureCause{"picture.png", TBroken::TruncatedPng, "is not a BMP file"}));
+                    TFailureCase{"picture.png", TBroken::TruncatedPng, "is not a BMP file"}));
 
 } // namespace
