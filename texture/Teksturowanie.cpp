@@ -188,9 +188,9 @@ void ReadBmp(const AnsiString &FileName, const TPixelTarget &Target, TPixelLayou
 // Deflate codes a run of 258 bytes in 2 bits at best: a file of N bytes holds at most 1032 N
 // bytes of filtered rows.
 constexpr std::uint64_t DeflateBytesPerFileByte = 1032;
-// The chunks of text, profiles and metadata are not read (a viewer wants none of them), which
-// spares their memory and the time to inflate them; libpng keeps no more than this of the
-// ancillary chunks it still would.
+// The chunks of text, profiles and metadata are skipped unread (a viewer wants none of them):
+// nothing to inflate or keep. Of the ancillary chunks libpng would still keep, at most this
+// many.
 constexpr png_uint_32 PngChunkCacheMax = 16;
 
 struct TPngDecoder {
@@ -243,7 +243,7 @@ void DecodePng(TPngDecoder &Decoder, const AnsiString &FileName, const TPixelTar
     CheckDeclaredSize("PNG", FileName, Width, Height, Decoder.File.Bytes,
                       DeflateBytesPerFileByte * Decoder.File.Bytes / FilteredRowBytes * Width);
     // Palettes, grey below 8 bits and tRNS expand, 16-bit samples round to 8 bits, grey
-    // becomes RGB and an image without alpha gets an opaque one; gamma is left as the file has it.
+    // becomes RGB and an image without alpha gets an opaque one; no gamma is applied.
     png_set_expand(Png);
     png_set_scale_16(Png);
     png_set_gray_to_rgb(Png);
