@@ -188,9 +188,11 @@ void ReadBmp(const AnsiString &FileName, const TPixelTarget &Target, TPixelLayou
 // Deflate codes a run of 258 bytes in 2 bits at best: a file of N bytes holds at most 1032 N
 // bytes of filtered rows.
 constexpr std::uint64_t DeflateBytesPerFileByte = 1032;
-// The chunks of text, profiles and metadata are skipped unread (a viewer wants none of them):
-// nothing to inflate or keep. Of the ancillary chunks libpng would still keep, at most this
-// many.
+// Every ancillary chunk but tRNS is skipped unread: a viewer wants none of them, and libpng
+// would allocate what a text or calibration chunk's length says (a 57-byte file can ask for
+// 1 GiB) and inflate compressed text. libpng's own limits stand behind that: no chunk it still
+// reads may need more than the JPEG decoder's working memory, and none is kept, of at most
+// this many.
 constexpr png_uint_32 PngChunkCacheMax = 16;
 
 struct TPngDecoder {
@@ -225,8 +227,7 @@ void DecodePng(TPngDecoder &Decoder, const AnsiString &FileName, const TPixelTar
         Refuse("PNG", FileName, AnsiString("cannot be decoded: ") + Decoder.Words.data());
     png_structp Png = Decoder.Png;
     png_infop Info = Decoder.Info;
-    static const png_byte Unread[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf";
-    png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, Unread, sizeof Unread / 5);
+    png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_cache_max(Png, PngChunkCacheMax);
     png_set_chunk_malloc_max(Png, static_cast<png_alloc_size_t>(std::min<std::uint64_t>(
                                       PNG_SIZE_MAX, WorkingBytesLimit(Decoder.File.Bytes))));

@@ -1,5 +1,5 @@
 // LoadImageFile's memory on Linux, where the process's peak is readable: a file declaring a
-// huge image is refused before the image's memory is taken, while a real file as dense as
+// huge image or chunk is refused before the memory is taken, while a real file as dense as
 // zlib writes one loads; and files that are not regular are refused without being opened.
 #include "ImageFileFixtures.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace ImageFileTest;
 
-enum class TClaim { Png, Jpeg, Bmp };
+enum class TClaim { Png, PngChunk, Jpeg, Bmp };
 
 struct TClaimCase {
     const char *Name;
@@ -32,6 +32,9 @@ TEST_P(LoadImageFileClaim, IsRefusedBeforeItsMemoryIsTaken) {
     case TClaim::Png: // 16384 x 16384 pixels with the data of one row
         WriteBytes(Path, PngBytes(16384, 16384, 8, 6, std::string(1 + 4 * 16384, '\0')));
         break;
+    case TClaim::PngChunk: // a 1 x 1 image with a pCAL chunk that claims 1 GiB
+        CopyCorpusFile("png/crashers/huge_pCAL_chunk.png", Path);
+        break;
     case TClaim::Jpeg: WriteJpegClaimingSize(Path, 16384, 16384); break;
     case TClaim::Bmp: // 256 bytes of rows: 64 rows of one pixel
         WriteBytes(Path, BmpBytes(40, 1, 268435456, 24, 0, 0, std::string(256, '\x7F')));
@@ -45,6 +48,7 @@ TEST_P(LoadImageFileClaim, IsRefusedBeforeItsMemoryIsTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadImageFileClaim,
                          testing::Values(TClaimCase{"huge.png", TClaim::Png},
+                                         TClaimCase{"huge-chunk.png", TClaim::PngChunk},
                                          TClaimCase{"huge.jpg", TClaim::Jpeg},
                                          TClaimCase{"huge.bmp", TClaim::Bmp}));
 
