@@ -43,14 +43,15 @@ void AppendPngBytes(png_structp Png, png_bytep Data, std::size_t Size) {
         png_error(Png, "not enough memory for the file");
 }
 
-void KeepPngBytes(png_structp) {}
+// The bytes go to memory, which has nothing to flush.
+void FlushNothing(png_structp) {}
 
 // libpng's longjmp lands in this frame, so nothing here may need a destructor: every resource
 // lives in Encoder. Rows are filtered as libpng chooses, deflated at zlib's default level.
 void EncodePng(TPngEncoder &Encoder, const TFrameCapture &Capture, const AnsiString &FileName) {
     if (setjmp(Encoder.Escape))
         throw Exception("Cannot write " + FileName + ": " + Encoder.Words);
-    png_set_write_fn(Encoder.Png, &Encoder, AppendPngBytes, KeepPngBytes);
+    png_set_write_fn(Encoder.Png, &Encoder, AppendPngBytes, FlushNothing);
     png_set_IHDR(Encoder.Png, Encoder.Info, static_cast<png_uint_32>(Capture.Width),
                  static_cast<png_uint_32>(Capture.Height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
