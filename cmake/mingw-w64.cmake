@@ -19,6 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The runtime is linked in (libgcc, libstdc++, winpthread): an .exe runs without DLLs of ours.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# So is zlib (libz-mingw-w64-dev, under libpng): its import library would come first.
+if(EXISTS /usr/${tavrix_mingw}/lib/libz.a)
+  set(ZLIB_LIBRARY /usr/${tavrix_mingw}/lib/libz.a CACHE FILEPATH "zlib, linked in")
+  set(ZLIB_INCLUDE_DIR /usr/${tavrix_mingw}/include CACHE PATH "zlib's headers")
+endif()
 
 find_program(TAVRIX_WINE wine)
 if(TAVRIX_WINE)

@@ -313,10 +313,13 @@ void ShowMessage(const AnsiString &Msg);
 // Why the newest failing platform call failed, in one line that says what failed and why (SDL's
 // words where SDL refused: "ChoosePixelFormat: GLX is not supported"; on Windows GetLastError's
 // code and words). The calls are Application->Initialize, window creation, message boxes and
-// those of TavrixWin32.h. Empty until one fails; kept until the next failure replaces it or
-// ClearPlatformError empties it.
+// those of TavrixWin32.h, and what RecordPlatformError is given. Empty until one fails; kept until
+// the next failure replaces it or ClearPlatformError empties it.
 AnsiString LastPlatformError();
 void ClearPlatformError();
+// Keeps Cause (one line: newlines become spaces) as LastPlatformError's text, for the libraries
+// built on this one whose own failures a program asks about the same way (LoadTexture's).
+void RecordPlatformError(const AnsiString &Cause);
 
 // The number's formatting settings, taken from the user's locale by Application->Initialize.
 struct TFormatSettings {

@@ -30,8 +30,9 @@ while(cases)
     list(APPEND args -DCMAKE_BUILD_TYPE=${type})
   endif()
   if(built)
-    # Looking for a test library at all is an error here.
-    foreach(package GTest benchmark PNG)
+    # Looking for a test library at all is an error here (libpng is none: the libraries read
+    # and write PNG files with it).
+    foreach(package GTest benchmark)
       list(APPEND args -DCMAKE_DISABLE_FIND_PACKAGE_${package}=ON)
     endforeach()
   endif()
