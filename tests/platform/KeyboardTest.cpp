@@ -1,6 +1,7 @@
 // Real key presses (xdotool, through the X server) on a focused form: Win32 virtual-key
 // codes, system keys, the modifier set of the key-down handler and its place before the hook,
 // and the characters the key-downs type (WM_CHAR, WM_SYSCHAR), with a US and a Polish keymap.
+#include "KeyMessages.h"
 #include "RecordingForm.h"
 
 #include "XTools.h"
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -29,15 +29,8 @@ bool IsKeyDown(UINT Msg) {
 bool IsKeyUp(UINT Msg) {
     return Msg == WM_KEYUP || Msg == WM_SYSKEYUP;
 }
-bool IsCharacter(UINT Msg) {
-    return Msg == WM_CHAR || Msg == WM_SYSCHAR;
-}
 
-// Not the key a case is about: modifiers it holds, and the NumLock that xdotool presses
-// around keypad keys.
-bool IsSideKey(WPARAM Key) {
-    return Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU || Key == VK_NUMLOCK;
-}
+using TestSupport::IsSideKey;
 
 class KeyboardTest : public ShownFormTest {
 protected:
@@ -232,26 +225,12 @@ TEST_F(KeyboardTest, CapsLockHasItsCode) {
     EXPECT_EQ(Downs[1].WParam, VK_CAPITAL);
 }
 
-// The key messages and characters of one press, in order: "down A", "char 0061", "up A".
+// The key messages and characters of one press, in order: "down 41", "char 0061", "up 41".
 std::vector<std::string> KeyAndCharacterMessages(const std::vector<TMessage> &Messages) {
     std::vector<std::string> Seen;
-    char Line[32];
-    for (const TMessage &Message : Messages) {
-        if (IsSideKey(Message.WParam) && !IsCharacter(Message.Msg))
-            continue;
-        const char *Kind = Message.Msg == WM_KEYDOWN      ? "down"
-                           : Message.Msg == WM_SYSKEYDOWN ? "sysdown"
-                           : Message.Msg == WM_KEYUP      ? "up"
-                           : Message.Msg == WM_SYSKEYUP   ? "sysup"
-                           : Message.Msg == WM_CHAR       ? "char"
-                           : Message.Msg == WM_SYSCHAR    ? "syschar"
-                                                          : nullptr;
-        if (!Kind)
-            continue;
-        std::snprintf(Line, sizeof Line, IsCharacter(Message.Msg) ? "%s %04X" : "%s %02X", Kind,
-                      static_cast<unsigned>(Message.WParam));
-        Seen.push_back(Line);
-    }
+    for (const TMessage &Message : Messages)
+        if (const std::string Line = TestSupport::KeyMessageText(Message); !Line.empty())
+            Seen.push_back(Line);
     return Seen;
 }
 
