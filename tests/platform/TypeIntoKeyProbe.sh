@@ -1,5 +1,6 @@
 #!/bin/sh
-# Starts the key probe with the environment's changes (env's arguments, split at spaces), waits
+# Starts the key probe through env with the arguments (split at spaces: the environment's
+# changes, or an emulator such as wine that runs the probe), waits
 # until it has painted, gives the X focus to the first visible window the search finds (the
 # probe's own, or weston's for a probe on Wayland), presses the keys with xdotool and prints
 # what the probe wrote.
@@ -13,12 +14,13 @@ trap 'rm -f "$out"' EXIT
 env $environment "$probe" >"$out" 2>&1 &
 pid=$!
 for _ in $(seq 100); do
-  grep -q '^painted$' "$out" && break
+  grep -q '^painted' "$out" && break
   sleep 0.1
 done
 # shellcheck disable=SC2086 # the search's arguments are words
 window=$(xdotool search --onlyvisible $search | head -n 1)
-xdotool windowfocus --sync "$window"
+# A window manager activates the window (Wine wants it); without one the focus is set directly.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --delay 30 "$@"
 wait "$pid" || true
 cat "$out"
