@@ -32,6 +32,13 @@ bool IsKeyUp(UINT Msg) {
 
 using TestSupport::IsSideKey;
 
+struct TKeyCase {
+    const char *Keys; // as xdotool names them
+    UINT Msg;
+    WORD VirtualKey;
+    TShiftState Shift;
+};
+
 class KeyboardTest : public ShownFormTest {
 protected:
     void SetUp() override {
@@ -80,14 +87,23 @@ protected:
         FAIL() << "NumLock did not change";
     }
 
-    std::vector<std::pair<WORD, TShiftState>> Handled;
-};
+    // Presses each case's keys: one key-down of the case's message and code, and the handler
+    // ran with the case's modifiers.
+    template <size_t Count> void ExpectCodes(const TKeyCase (&Cases)[Count]) {
+        for (const TKeyCase &Case : Cases) {
+            SCOPED_TRACE(Case.Keys);
+            ASSERT_NO_FATAL_FAILURE(Press(Case.Keys));
+            const std::vector<TMessage> Downs = MainKeyDowns();
+            ASSERT_EQ(Downs.size(), 1u);
+            EXPECT_EQ(Downs[0].Msg, Case.Msg);
+            EXPECT_EQ(Downs[0].WParam, Case.VirtualKey);
+            ASSERT_EQ(Handled.size(), 1u);
+            EXPECT_EQ(Handled[0].first, Case.VirtualKey);
+            EXPECT_EQ(Handled[0].second, Case.Shift);
+        }
+    }
 
-struct TKeyCase {
-    const char *Keys; // as xdotool names them
-    UINT Msg;
-    WORD VirtualKey;
-    TShiftState Shift;
+    std::vector<std::pair<WORD, TShiftState>> Handled;
 };
 
 TEST_F(KeyboardTest, KeysArriveAsWin32VirtualKeysWithTheirModifiers) {
@@ -109,17 +125,7 @@ TEST_F(KeyboardTest, KeysArriveAsWin32VirtualKeysWithTheirModifiers) {
         {"F1", WM_KEYDOWN, VK_F1, {}},
         {"F10", WM_SYSKEYDOWN, VK_F10, {}}, // a system key on Win32 too
     };
-    for (const TKeyCase &Case : Cases) {
-        SCOPED_TRACE(Case.Keys);
-        ASSERT_NO_FATAL_FAILURE(Press(Case.Keys));
-        const std::vector<TMessage> Downs = MainKeyDowns();
-        ASSERT_EQ(Downs.size(), 1u);
-        EXPECT_EQ(Downs[0].Msg, Case.Msg);
-        EXPECT_EQ(Downs[0].WParam, Case.VirtualKey);
-        ASSERT_EQ(Handled.size(), 1u);
-        EXPECT_EQ(Handled[0].first, Case.VirtualKey);
-        EXPECT_EQ(Handled[0].second, Case.Shift);
-    }
+    ExpectCodes(Cases);
 }
 
 TEST_F(KeyboardTest, KeyDownHandlerRunsBeforeTheHookAndItsKeyIsWhatTheHookSees) {
@@ -194,18 +200,6 @@ TEST_F(KeyboardTest, EveryKeyArrivesWithItsWin32Code) {
         {"87", WM_KEYDOWN, VK_END, {}},    {"84", WM_KEYDOWN, VK_CLEAR, {}},
         {"90", WM_KEYDOWN, VK_INSERT, {}}, {"91", WM_KEYDOWN, VK_DELETE, {}},
         {"81", WM_KEYDOWN, VK_PRIOR, {}},
-    };
-    const auto ExpectCodes = [this](const auto &Table) {
-        for (const TKeyCase &Case : Table) {
-            SCOPED_TRACE(Case.Keys);
-            ASSERT_NO_FATAL_FAILURE(Press(Case.Keys));
-            const std::vector<TMessage> Downs = MainKeyDowns();
-            ASSERT_EQ(Downs.size(), 1u);
-            EXPECT_EQ(Downs[0].Msg, Case.Msg);
-            EXPECT_EQ(Downs[0].WParam, Case.VirtualKey);
-            ASSERT_EQ(Handled.size(), 1u);
-            EXPECT_EQ(Handled[0].second, Case.Shift);
-        }
     };
     ExpectCodes(Cases);
     ASSERT_NO_FATAL_FAILURE(SetNumLock(true));
