@@ -217,7 +217,7 @@ constexpr WORD VK_F24 = 0x87;
 constexpr WORD VK_NUMLOCK = 0x90;
 constexpr WORD VK_SCROLL = 0x91;     // Scroll Lock
 constexpr WORD VK_OEM_1 = 0xBA;      // ;:
-constexpr WORD VK_OEM_PLUS = 0xBB;   // =+, on every layout the key with +
+constexpr WORD VK_OEM_PLUS = 0xBB;   // =+ on every layout the key with +
 constexpr WORD VK_OEM_COMMA = 0xBC;  // ,< on every layout the key with a comma
 constexpr WORD VK_OEM_MINUS = 0xBD;  // -_ on every layout the key with -
 constexpr WORD VK_OEM_PERIOD = 0xBE; // .> on every layout the key with a period

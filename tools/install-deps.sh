@@ -7,7 +7,7 @@ set -euo pipefail
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
       libjpeg-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth x11-utils imagemagick)
 test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
-      weston)
+      weston x11-xkb-utils)
 
 # "windows": the cross compilers, GoogleTest's source, Wine, and the display and X tools the
 # tests run with.
