@@ -36,7 +36,8 @@ TEST(KeyProbeTest, TheFirstKeyAfterStartTypesItsCharacterAndPrintScreenGivesAKey
 }
 
 // On Wayland the same codes and characters: xdotool's keys reach weston's X window, and weston
-// gives the keyboard to the probe's new surface.
+// gives the keyboard to the probe's new surface. The keypad follows the compositor's NumLock,
+// set before the program started.
 TEST(KeyProbeTest, OnWaylandKeysGiveTheSameCodesAndCharacters) {
     if (!TestSupport::TNestedWeston::Installed())
         GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
@@ -45,9 +46,13 @@ TEST(KeyProbeTest, OnWaylandKeysGiveTheSameCodesAndCharacters) {
     std::string Environment = "-u DISPLAY";
     for (const std::string &Variable : Weston.ProgramEnvironment())
         Environment += " " + Variable;
-    const std::string Output =
-        TypeIntoProbe("", Environment, "--class ^Weston.Compositor$",
-                      "a shift+1 semicolon slash bracketleft apostrophe F5 ctrl+a alt+a Escape");
+    // NumLock on before the program starts: its keypad types digits. (Put back at the end.)
+    ASSERT_TRUE(XTools::Run("xdotool search --sync --onlyvisible --class ^Weston.Compositor$ "
+                            "windowactivate --sync key Num_Lock")
+                    .Succeeded);
+    const std::string Output = TypeIntoProbe(
+        "", Environment, "--class ^Weston.Compositor$",
+        "a shift+1 semicolon slash bracketleft apostrophe F5 ctrl+a alt+a 87 Num_Lock Escape");
     EXPECT_TRUE(Contains(Output, "down 41\nchar 0061\nup 41\n"
                                  "down 31\nchar 0021\nup 31\n"
                                  "down BA\nchar 003B\nup BA\n"
@@ -57,6 +62,7 @@ TEST(KeyProbeTest, OnWaylandKeysGiveTheSameCodesAndCharacters) {
                                  "down 74\nup 74\n"
                                  "down 41\nchar 0001\nup 41\n"
                                  "sysdown 41\nsyschar 0061\nup 41\n"
+                                 "down 61\nchar 0031\nup 61\n"
                                  "down 1B\nchar 001B\nup 1B\n"))
         << Output;
 }

@@ -16,8 +16,23 @@ inline namespace Names {
 namespace TavrixDetail {
 namespace {
 
-// Keys that Win32 names by their place on the keyboard, whatever the layout. With NumLock off
-// the keypad is a second set of navigation keys, as on Win32.
+// The keypad's digits and decimal point.
+bool IsKeypadDigit(SDL_Scancode Code) {
+    return Code >= SDL_SCANCODE_KP_1 && Code <= SDL_SCANCODE_KP_PERIOD;
+}
+
+// With NumLock off the keypad is a second set of navigation keys, as on Win32.
+WORD KeypadDigitKey(SDL_Scancode Code, bool NumLock) {
+    // In SDL's order: 1 to 9, 0, the decimal point.
+    static const WORD Digits[] = {VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4,
+                                  VK_NUMPAD5, VK_NUMPAD6, VK_NUMPAD7, VK_NUMPAD8,
+                                  VK_NUMPAD9, VK_NUMPAD0, VK_DECIMAL};
+    static const WORD Navigation[] = {VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT,   VK_CLEAR, VK_RIGHT,
+                                      VK_HOME, VK_UP,   VK_PRIOR, VK_INSERT, VK_DELETE};
+    return (NumLock ? Digits : Navigation)[Code - SDL_SCANCODE_KP_1];
+}
+
+// Keys that Win32 names by their place on the keyboard, whatever the layout.
 WORD PositionKey(SDL_Scancode Code, Uint16 Mod) {
     if (Code >= SDL_SCANCODE_1 && Code <= SDL_SCANCODE_9)
         return static_cast<WORD>('1' + (Code - SDL_SCANCODE_1));
@@ -27,15 +42,8 @@ WORD PositionKey(SDL_Scancode Code, Uint16 Mod) {
         return static_cast<WORD>(VK_F1 + (Code - SDL_SCANCODE_F1));
     if (Code >= SDL_SCANCODE_F13 && Code <= SDL_SCANCODE_F24)
         return static_cast<WORD>(VK_F13 + (Code - SDL_SCANCODE_F13));
-    if (Code >= SDL_SCANCODE_KP_1 && Code <= SDL_SCANCODE_KP_PERIOD) {
-        // In SDL's order: 1 to 9, 0, the decimal point.
-        static const WORD Digits[] = {VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4,
-                                      VK_NUMPAD5, VK_NUMPAD6, VK_NUMPAD7, VK_NUMPAD8,
-                                      VK_NUMPAD9, VK_NUMPAD0, VK_DECIMAL};
-        static const WORD Navigation[] = {VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT,   VK_CLEAR, VK_RIGHT,
-                                          VK_HOME, VK_UP,   VK_PRIOR, VK_INSERT, VK_DELETE};
-        return ((Mod & KMOD_NUM) ? Digits : Navigation)[Code - SDL_SCANCODE_KP_1];
-    }
+    if (IsKeypadDigit(Code))
+        return KeypadDigitKey(Code, (Mod & KMOD_NUM) != 0);
     switch (Code) {
     case SDL_SCANCODE_KP_PLUS: return VK_ADD;
     case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
@@ -238,7 +246,7 @@ WORD VirtualKey(const SDL_Keysym &Key) {
 } // namespace
 
 void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event) {
-    const WORD Key = VirtualKey(Event.keysym);
+    WORD Key = VirtualKey(Event.keysym);
     const bool Down = Event.type == SDL_KEYDOWN;
     // Win32 keeps Print Screen's key-down for itself.
     if (Key == 0 || (Down && Key == VK_SNAPSHOT))
@@ -246,6 +254,15 @@ void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event) {
     const Uint16 Mod = Event.keysym.mod;
     const std::u16string Typed = Down ? TakeTypedText(Event.windowID) : u"";
     const SDL_Scancode Code = Event.keysym.scancode;
+    // A keypad digit that types is one with NumLock on: SDL's Wayland driver does not learn the
+    // lock's state from the compositor, only from presses of NumLock in the program. Its key-up
+    // keeps the key-down's code.
+    if (IsKeypadDigit(Code)) {
+        if (Down)
+            Window.TypingKeypadKeys.set(Code, !Typed.empty());
+        if (Window.TypingKeypadKeys.test(Code))
+            Key = KeypadDigitKey(Code, true);
+    }
     const bool AltGr = Down ? TypedWithAltGr(Event.keysym, Typed) : Window.AltGrKeys.test(Code);
     Window.AltGrKeys.set(Code, Down && AltGr);
     // Alt makes a system key, unless Ctrl is held too (Win32's AltGr).

@@ -36,7 +36,8 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     int FrameLookups = 0;
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
-    std::bitset<SDL_NUM_SCANCODES> AltGrKeys; // keys held that went down with AltGr
+    std::bitset<SDL_NUM_SCANCODES> AltGrKeys;        // keys held that went down with AltGr
+    std::bitset<SDL_NUM_SCANCODES> TypingKeypadKeys; // keypad digits that typed at their key-down
     // On Wayland: until when the program's maximise or restore awaits its new size.
     TavrixDetail::Clock::time_point OwnStateChangeUntil;
 
