@@ -95,8 +95,9 @@ public:
 // the call the form library reports Shift as the modifiers held (OnKeyDown gets it), then the
 // real record again. They return the hook's result and draw whatever the hook draws.
 //
-// A key press: WM_KEYDOWN, or WM_SYSKEYDOWN with ssAlt in Shift (and for VK_F10); lParam has a
-// repeat count of 1 and, with Alt, the context bit 29.
+// A key press: WM_KEYDOWN, or WM_SYSKEYDOWN with ssAlt and not ssCtrl in Shift (and for
+// VK_F10); lParam has a repeat count of 1 and, for a system key, the context bit 29. No WM_CHAR
+// follows: send it through Perform.
 LRESULT SendKey(TCustomForm &Form, WORD Key, TShiftState Shift = TShiftState());
 // WM_MOUSEMOVE or a button message at the client point (X, Y), each from -32768 to 32767
 // (negative ones as Win32's two's-complement words); wParam is Buttons (only MK_LBUTTON,

@@ -8,7 +8,7 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
       libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth
       x11-utils imagemagick)
 test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
-      weston)
+      weston x11-xkb-utils)
 
 # "windows": the cross compilers, zlib built for them, dpkg-source (libpng is built from Debian's
 # source, see tools/build-libpng-mingw.sh), GoogleTest's source, Wine, and the display and X

@@ -14,6 +14,7 @@
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
+//   Keys.cpp          virtual-key codes, system keys and the characters of key presses
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
@@ -120,7 +121,8 @@ bool QuitPosted();
 void ClearQuit();
 
 // Message parameters as Win32 packs them, for real input and a test's alike (Messages.cpp).
-// The key message: a system key (WM_SYSKEY...) with Alt held, and F10.
+// The key message: a system key (WM_SYSKEY...) with Alt held (and not Ctrl: Win32's AltGr), and
+// F10.
 UINT KeyMessage(WORD Key, bool Alt, bool Down);
 // A key's lParam: repeat count 1, the scan code, and the Alt, previous-state and release bits.
 LPARAM KeyData(unsigned ScanCode, bool Alt, bool Repeat, bool Down);

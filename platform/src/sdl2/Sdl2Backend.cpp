@@ -3,8 +3,10 @@
 // Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
 // asks for it.
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
-// Win32 virtual-key codes, mouse buttons with double clicks, moves, both wheels.
-// Not mapped: text input, touch, pen, drag and drop, focus and enter/leave notifications.
+// Win32 virtual-key codes and their characters (Keys.cpp), mouse buttons with double clicks,
+// moves, both wheels.
+// Not mapped: an input method's composition in progress, touch, pen, drag and drop, focus and
+// enter/leave notifications.
 #include "Sdl2Backend.h"
 
 #include <algorithm>
@@ -34,71 +36,6 @@ std::unordered_map<Uint32, TEventTarget *> &Targets() {
 }
 void *GX11Connection = nullptr; // the display connection, known once a window exists
 bool GWayland = false;          // SDL's own Wayland driver runs
-
-WORD VirtualKey(const SDL_Keysym &Key) {
-    const SDL_Scancode Code = Key.scancode;
-    // The digit row, the keypad, Enter, Escape and the function keys are taken by position.
-    if (Code >= SDL_SCANCODE_1 && Code <= SDL_SCANCODE_9)
-        return static_cast<WORD>('1' + (Code - SDL_SCANCODE_1));
-    if (Code == SDL_SCANCODE_0)
-        return '0';
-    if (Code >= SDL_SCANCODE_KP_1 && Code <= SDL_SCANCODE_KP_9)
-        return static_cast<WORD>(VK_NUMPAD0 + 1 + (Code - SDL_SCANCODE_KP_1));
-    if (Code >= SDL_SCANCODE_F1 && Code <= SDL_SCANCODE_F12)
-        return static_cast<WORD>(VK_F1 + (Code - SDL_SCANCODE_F1));
-    if (Code >= SDL_SCANCODE_F13 && Code <= SDL_SCANCODE_F24)
-        return static_cast<WORD>(VK_F1 + 12 + (Code - SDL_SCANCODE_F13));
-    switch (Code) {
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_KP_ENTER:
-    case SDL_SCANCODE_RETURN: return VK_RETURN;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    default: break;
-    }
-    // Letters and the =/+ and - keys follow the user's layout.
-    const SDL_Keycode Sym = Key.sym;
-    if (Sym >= SDLK_a && Sym <= SDLK_z)
-        return static_cast<WORD>('A' + (Sym - SDLK_a));
-    switch (Sym) {
-    case SDLK_EQUALS:
-    case SDLK_PLUS: return VK_OEM_PLUS;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDLK_PAUSE: return VK_PAUSE;
-    default: break;
-    }
-    // A layout without Latin letters still has letter keys where Win32 would report them.
-    if (Code >= SDL_SCANCODE_A && Code <= SDL_SCANCODE_Z)
-        return static_cast<WORD>('A' + (Code - SDL_SCANCODE_A));
-    return 0;
-}
 
 // The modifiers held as of the event being handled. SDL's own state has already moved on to
 // the newest event it read, so the state is kept from the key events as they are handled.
@@ -141,7 +78,8 @@ bool IsInputEvent(Uint32 Type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL: return true;
+    case SDL_MOUSEWHEEL:
+    case SDL_TEXTINPUT: return true;
     default: return false;
     }
 }
@@ -478,6 +416,7 @@ Uint32 EventWindowId(const SDL_Event &Event) {
     case SDL_WINDOWEVENT: return Event.window.windowID;
     case SDL_KEYDOWN:
     case SDL_KEYUP: return Event.key.windowID;
+    case SDL_TEXTINPUT: return Event.text.windowID;
     case SDL_MOUSEMOTION: return Event.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return Event.button.windowID;
@@ -577,16 +516,9 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         }
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const WORD Key = VirtualKey(Event.key.keysym);
-        if (Key == 0)
-            break;
-        const bool Alt = (Event.key.keysym.mod & KMOD_ALT) != 0;
-        const bool Down = Event.type == SDL_KEYDOWN;
-        Send(*this, KeyMessage(Key, Alt, Down), Key,
-             KeyData(Event.key.keysym.scancode, Alt, Event.key.repeat != 0, Down));
-        break;
-    }
+    case SDL_KEYUP: DeliverKey(*this, Event.key); break;
+    // Text that no key press took: an input method's.
+    case SDL_TEXTINPUT: DeliverText(*this, Event.text.text); break;
     case SDL_MOUSEMOTION:
         Send(*this, WM_MOUSEMOVE, ButtonFlags(Event.motion.state) | ModifierFlags(HeldModifiers()),
              PointParam(Event.motion.x, Event.motion.y));

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <bitset>
+
 namespace Tavrix {
 inline namespace Names {
 namespace TavrixDetail {
@@ -35,6 +37,8 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     TPixelFormat Obtained;         // read back when a context was first made current on the window
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
+    std::bitset<SDL_NUM_SCANCODES> AltGrKeys;        // keys held that went down with AltGr
+    std::bitset<SDL_NUM_SCANCODES> TypingKeypadKeys; // keypad digits that typed at their key-down
     // On Wayland: until when the program's maximise or restore awaits its new size.
     TavrixDetail::Clock::time_point OwnStateChangeUntil;
 
@@ -63,6 +67,13 @@ void UnregisterTarget(SDL_Window *Window);
 bool IsTarget(Uint32 WindowId, const TEventTarget *Target);
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
+
+// Keys (Keys.cpp).
+// The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a
+// system key), taking the text SDL queued behind it. Stops when a hook destroys the form.
+void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event);
+// WM_CHARs for text that came without a key press (an input method's), one a UTF-16 unit.
+void DeliverText(TavrixWindow &Window, const char *Text);
 
 // Whether SDL runs on its own Wayland driver (Sdl2Backend.cpp).
 bool OnWayland();
