@@ -108,6 +108,28 @@ void PostQuit();
 bool QuitPosted();
 void ClearQuit();
 
+// Exceptions from the handlers of dispatched messages and timer ticks (Application.cpp). While
+// a scope that handles them lives (Application->Run, ProcessMessages, a box's own loop), such an
+// exception is handled at its message (HandleDispatchException) and the loop goes on; while one
+// that does not lives (the testing header's RunUntil), and outside every scope, it is thrown on
+// to the caller of the loop.
+class TExceptionsAtMessage {
+public:
+    explicit TExceptionsAtMessage(bool Handled);
+    ~TExceptionsAtMessage();
+    TExceptionsAtMessage(const TExceptionsAtMessage &) = delete;
+    TExceptionsAtMessage &operator=(const TExceptionsAtMessage &) = delete;
+
+private:
+    bool FPrevious;
+};
+// Only inside a catch: gives the exception being handled to Application->OnException, or to
+// ShowException, where the scope handles exceptions at the message; else throws it on.
+void HandleDispatchException();
+// The line a box or an exception gives on standard error where it cannot be shown: Prefix, ": "
+// and the text, its line breaks as spaces (Application.cpp).
+void WriteNoticeLine(const AnsiString &Prefix, const AnsiString &Text);
+
 // Message parameters as Win32 packs them, for real input and a test's alike (Messages.cpp).
 // The key message: a system key (WM_SYSKEY...) with Alt held, and F10.
 UINT KeyMessage(WORD Key, bool Alt, bool Down);
