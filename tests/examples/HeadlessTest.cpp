@@ -1,0 +1,87 @@
+// Viewers run with no display, as a batch job runs them: the guide's recipe compiled as written
+// (guide_recipe_viewer), both ways the guide asks for SDL's offscreen driver, and the README's
+// viewer with the user's SDL_VIDEODRIVER. Each must end by itself with exit code 0 and leave a
+// PNG that libpng reads, showing what it drew.
+#include "ChildProgram.h"
+#include "PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Whatever could lead the program to a display.
+const std::vector<std::string> DisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
+                                                   "SDL_VIDEODRIVER"};
+
+struct TRgb {
+    int R, G, B;
+    bool operator==(const TRgb &O) const { return R == O.R && G == O.G && B == O.B; }
+};
+
+void PrintTo(const TRgb &C, std::ostream *Out) {
+    *Out << "(" << C.R << ", " << C.G << ", " << C.B << ")";
+}
+
+TRgb At(const TestSupport::TPngPicture &Picture, int X, int Y) {
+    const size_t I = (static_cast<size_t>(Y) * Picture.Width + X) * 4;
+    return {Picture.Rgba[I], Picture.Rgba[I + 1], Picture.Rgba[I + 2]};
+}
+
+struct THeadlessCase {
+    const char *Why;
+    std::string Program;
+    std::vector<std::string> Options; // before the file
+    std::vector<std::string> Set;     // the environment's additions
+    TRgb Centre;                      // the triangle's colour in the middle of the frame
+};
+
+TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
+    const THeadlessCase Cases[] = {
+        {"the guide's recipe, SDL_VIDEODRIVER=offscreen",
+         TAVRIX_GUIDE_RECIPE_VIEWER,
+         {},
+         {"SDL_VIDEODRIVER=offscreen"},
+         {255, 200, 0}},
+        {"the guide's recipe, --headless",
+         TAVRIX_GUIDE_RECIPE_VIEWER,
+         {"--headless"},
+         {},
+         {255, 200, 0}},
+        // Lit by the ambient level alone: 0.3 of its yellow.
+        {"the README's viewer, SDL_VIDEODRIVER=offscreen",
+         TAVRIX_EXAMPLE_TRIANGLE,
+         {"--capture"},
+         {"SDL_VIDEODRIVER=offscreen"},
+         {77, 60, 0}},
+    };
+    for (const THeadlessCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        char Folder[] = "/tmp/tavrix-headless-XXXXXX";
+        ASSERT_NE(mkdtemp(Folder), nullptr);
+        const std::string File = std::string(Folder) + "/frame.png";
+        std::vector<std::string> Command{Case.Program};
+        Command.insert(Command.end(), Case.Options.begin(), Case.Options.end());
+        Command.push_back(File);
+        TestSupport::TChildProgram Viewer(Command, DisplayVariables, Case.Set);
+        EXPECT_EQ(Viewer.WaitForExit(20s), "exit code 0") << Viewer.Output();
+        const TestSupport::TPngPicture Picture = TestSupport::ReadPng(File);
+        std::remove(File.c_str());
+        rmdir(Folder);
+        ASSERT_GT(Picture.Width, 100) << "no picture saved\n" << Viewer.Output();
+        ASSERT_GT(Picture.Height, 100);
+        EXPECT_EQ(At(Picture, 0, 0), (TRgb{0x10, 0x20, 0x40}));
+        const TRgb Centre = At(Picture, Picture.Width / 2, Picture.Height / 2);
+        EXPECT_NEAR(Centre.R, Case.Centre.R, 2);
+        EXPECT_NEAR(Centre.G, Case.Centre.G, 2);
+        EXPECT_EQ(Centre.B, Case.Centre.B);
+    }
+}
+
+} // namespace
