@@ -1,8 +1,9 @@
 // What touches the whole process runs in a child (platform_probe): start-up without a display,
 // the choice between Wayland and X11, an explicit offscreen driver, the user's locale (numbers,
-// titles), boxes with no display, on the offscreen driver or without their font libraries, a display without GLX, a
-// window destroyed in a race with the X server, the main form whose closing ends the message
-// loop, and a form shown, maximised and restored on X11 and on Wayland (under a nested weston).
+// titles), boxes with no display, on the offscreen driver or without their font libraries, a
+// display without GLX, a window destroyed in a race with the X server, the main form whose
+// closing ends the message loop, and a form shown, maximised and restored on X11 and on Wayland
+// (under a nested weston).
 #include "NestedWeston.h"
 #include "XTools.h"
 
