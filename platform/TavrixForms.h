@@ -244,7 +244,9 @@ public:
     ~TApplication() override;
 
     // Takes the user's locale and connects to the display; throws Exception when none is
-    // reachable (the program never falls back to an invisible video driver on its own).
+    // reachable (the program never falls back to an invisible video driver on its own: SDL's
+    // offscreen driver, for a run without a display, only when SDL_VIDEODRIVER or
+    // TavrixTesting::UseVideoDriver names it).
     void Initialize();
 
     // Makes a form of class T with NewForm, owned by the application; the first one made

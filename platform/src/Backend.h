@@ -3,7 +3,8 @@
 // the same for every backend, and each backend keeps its native types in its own header.
 //
 // The shared files (platform/src):
-//   Application.cpp   the application object, quit and modal blocking, the timer component
+//   Application.cpp   the application object, quit and modal blocking, handlers' exceptions,
+//                     the timer component
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
@@ -12,11 +13,12 @@
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
-//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
+//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
+//                     exposes that a driver does not report
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
-//   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
+//   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):

@@ -2,13 +2,14 @@
 // timer handlers throw (exception_viewer), on the test display, real keys from xdotool, its
 // boxes found as X tools find windows and compared through screenshots.
 #include "ChildProgram.h"
+#include "XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -25,27 +26,16 @@ using Clock = std::chrono::steady_clock;
 const std::string BoxTitle = "exception_viewer";
 const std::string Message = "Nie można zapisać klatki: brak miejsca na dysku";
 
-std::string Output(const std::string &Command) {
-    std::string Text;
-    if (FILE *Pipe = popen(Command.c_str(), "r")) {
-        char Buffer[65536];
-        size_t Read;
-        while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0)
-            Text.append(Buffer, Read);
-        pclose(Pipe);
-    }
-    return Text;
-}
-
-template <class TCondition> bool Within(Clock::duration Time, TCondition Condition) {
-    const auto Deadline = Clock::now() + Time;
-    for (;;) {
-        if (Condition())
-            return true;
+// Asks again every 50 ms until the condition holds (true) or the time is up (false).
+bool Eventually(const std::function<bool()> &Condition, Clock::duration Time = 5s) {
+    for (const auto Deadline = Clock::now() + Time; !Condition(); std::this_thread::sleep_for(50ms))
         if (Clock::now() >= Deadline)
             return false;
-        std::this_thread::sleep_for(50ms);
-    }
+    return true;
+}
+
+std::string Output(const std::string &Command) {
+    return XTools::Run(Command).Output;
 }
 
 bool Contains(const std::string &Text, const std::string &Part) {
@@ -61,7 +51,7 @@ protected:
         Command.insert(Command.end(), Arguments.begin(), Arguments.end());
         Viewer.emplace(Command, std::vector<std::string>{"WAYLAND_DISPLAY"},
                        std::vector<std::string>{});
-        ASSERT_TRUE(Within(15s, [this] { return !VisibleWindows("^Tavrix, OpenGL").empty(); }))
+        ASSERT_TRUE(Eventually([this] { return !VisibleWindows("^Tavrix, OpenGL").empty(); }, 15s))
             << "no main window; the viewer " << Viewer->WaitForExit(0ms) << "\n"
             << Viewer->Output();
         Main = VisibleWindows("^Tavrix, OpenGL")[0];
@@ -95,19 +85,20 @@ protected:
     std::string BoxAfter(const std::string &Key) {
         Press(Main, Key);
         std::string Box;
-        EXPECT_TRUE(Within(5s,
-                           [&] {
-                               const std::vector<std::string> Found = Boxes();
-                               Box = Found.empty() ? "" : Found[0];
-                               return !Box.empty();
-                           }))
+        EXPECT_TRUE(Eventually(
+            [&] {
+                const std::vector<std::string> Found = Boxes();
+                Box = Found.empty() ? "" : Found[0];
+                return !Box.empty();
+            },
+            5s))
             << "no box after " << Key;
         return Box;
     }
 
     void Dismiss(const std::string &Box) {
         Press(Box, "Return");
-        EXPECT_TRUE(Within(5s, [this] { return Boxes().empty(); })) << "the box stays open";
+        EXPECT_TRUE(Eventually([this] { return Boxes().empty(); })) << "the box stays open";
     }
 
     // The window's picture, as ImageMagick's import takes it.
@@ -118,7 +109,7 @@ protected:
     // Whether the key's box comes to show the picture (its drawing may come a moment after its
     // window is mapped).
     bool BoxShows(const std::string &Box, const std::string &Expected) {
-        return Within(3s, [&] { return Picture(Box) == Expected; });
+        return Eventually([&] { return Picture(Box) == Expected; }, 3s);
     }
 
     std::optional<TestSupport::TChildProgram> Viewer;
@@ -131,12 +122,15 @@ TEST_F(ExceptionViewer, AKeyHandlersExceptionShowsItsMessageInABoxAndTheProgramG
     const std::string Reference = BoxAfter("M");
     ASSERT_FALSE(Reference.empty());
     std::string Expected;
-    ASSERT_TRUE(Within(3s, [&] {
-        const std::string Before = Picture(Reference);
-        std::this_thread::sleep_for(200ms);
-        Expected = Picture(Reference);
-        return !Expected.empty() && Expected == Before;
-    })) << "no settled picture of the box";
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const std::string Before = Picture(Reference);
+            std::this_thread::sleep_for(200ms);
+            Expected = Picture(Reference);
+            return !Expected.empty() && Expected == Before;
+        },
+        3s))
+        << "no settled picture of the box";
     ASSERT_NO_FATAL_FAILURE(Dismiss(Reference));
 
     const std::string Box = BoxAfter("E");
@@ -151,7 +145,7 @@ TEST_F(ExceptionViewer, AKeyHandlersExceptionShowsItsMessageInABoxAndTheProgramG
     ASSERT_NO_FATAL_FAILURE(Dismiss(Empty));
 
     ASSERT_NO_FATAL_FAILURE(Press(Main, "C"));
-    EXPECT_TRUE(Within(5s, [this] { return Contains(Viewer->Output(), "key C 1\n"); }))
+    EXPECT_TRUE(Eventually([this] { return Contains(Viewer->Output(), "key C 1\n"); }))
         << "the key after the exceptions did nothing";
     EXPECT_EQ(Viewer->WaitForExit(0ms), "still running");
     ASSERT_NO_FATAL_FAILURE(Press(Main, "Escape"));
@@ -165,10 +159,13 @@ TEST_F(ExceptionViewer, AHandlerThatThrowsAtEveryTickOpensOneBoxNotAStack) {
     const std::string Box = BoxAfter("T");
     ASSERT_FALSE(Box.empty());
     size_t MostBoxes = 0;
-    EXPECT_TRUE(Within(10s, [&] {
-        MostBoxes = std::max(MostBoxes, Boxes().size());
-        return Contains(Viewer->Output(), "tavrix: tick 50\n");
-    })) << "the ticks stopped behind the box";
+    EXPECT_TRUE(Eventually(
+        [&] {
+            MostBoxes = std::max(MostBoxes, Boxes().size());
+            return Contains(Viewer->Output(), "tavrix: tick 50\n");
+        },
+        10s))
+        << "the ticks stopped behind the box";
     EXPECT_EQ(MostBoxes, 1u);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Box});
     const std::string Written = Viewer->Output();
@@ -183,10 +180,10 @@ TEST_F(ExceptionViewer, AHandlerThatThrowsAtEveryTickOpensOneBoxNotAStack) {
 TEST_F(ExceptionViewer, OnExceptionReceivesTheKeyHandlersExceptionAndNoBoxOpens) {
     ASSERT_NO_FATAL_FAILURE(Start({"--on-exception"}));
     ASSERT_NO_FATAL_FAILURE(Press(Main, "E"));
-    EXPECT_TRUE(Within(
-        5s, [this] { return Contains(Viewer->Output(), "OnException: " + Message + "\n"); }));
+    EXPECT_TRUE(Eventually(
+        [this] { return Contains(Viewer->Output(), "OnException: " + Message + "\n"); }));
     ASSERT_NO_FATAL_FAILURE(Press(Main, "C"));
-    EXPECT_TRUE(Within(5s, [this] { return Contains(Viewer->Output(), "key C 1\n"); }));
+    EXPECT_TRUE(Eventually([this] { return Contains(Viewer->Output(), "key C 1\n"); }));
     EXPECT_TRUE(Boxes().empty());
     ASSERT_NO_FATAL_FAILURE(Press(Main, "Escape"));
     EXPECT_EQ(Viewer->WaitForExit(10s), "exit code 0");

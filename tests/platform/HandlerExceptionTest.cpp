@@ -116,19 +116,25 @@ const TThrowCase ThrowCases[] = {
     {"an int", [] { throw 7; }, ""},
 };
 
+// Runs a 10 ms timer, whose first tick throws as the case says, through ProcessMessages: true
+// when a second tick came after it.
+bool TicksAgainAfterThrowing(const TThrowCase &Case) {
+    TTimer Timer(nullptr);
+    int Ticks = 0;
+    Timer.SetInterval(10);
+    Timer.SetOnTimer([&](TObject *) {
+        if (++Ticks == 1)
+            Case.Throw();
+    });
+    return ProcessUntil([&] { return Ticks >= 2; });
+}
+
 // A timer's tick in ProcessMessages: the box shows the exception, the next tick comes.
 TEST_F(HandlerExceptionTest, ATicksExceptionIsShownInABoxAndTheNextTickComes) {
     for (const TThrowCase &Case : ThrowCases) {
         SCOPED_TRACE(Case.Why);
         TestSupport::Boxes().Clear();
-        TTimer Timer(nullptr);
-        int Ticks = 0;
-        Timer.SetInterval(10);
-        Timer.SetOnTimer([&](TObject *) {
-            if (++Ticks == 1)
-                Case.Throw();
-        });
-        EXPECT_TRUE(ProcessUntil([&] { return Ticks >= 2; }));
+        EXPECT_TRUE(TicksAgainAfterThrowing(Case));
         EXPECT_EQ(TestSupport::Boxes().Texts, std::vector<AnsiString>{Case.Shown});
     }
 }
@@ -147,20 +153,32 @@ TEST_F(HandlerExceptionTest, AFormsMessageThatThrowsIsShownAndTheNextMessageArri
     EXPECT_EQ(TestSupport::Boxes().Texts, std::vector<AnsiString>{"pierwszy ząbek"});
 }
 
+// A paint that throws leaves no window waiting for its paint: the next comes only when the
+// window system has something to show again (on Windows the window is validated all the same).
+TEST_F(HandlerExceptionTest, APaintThatThrowsIsNotAskedForAgainAndAgain) {
+    auto Form = TestSupport::MakeForm<TRecordingForm>();
+    int Paints = 0;
+    Form->OnMessage = [&](const TMessage &Message) {
+        if (Message.Msg == WM_PAINT) {
+            ++Paints;
+            throw Exception("farba");
+        }
+    };
+    Form->Show();
+    EXPECT_TRUE(ProcessUntil([&] { return Paints > 0; }));
+    // The frame's fit after the show may ask for a paint or two more.
+    ProcessUntil([] { return false; }, 500ms);
+    EXPECT_LT(Paints, 10);
+    EXPECT_EQ(TestSupport::Boxes().Texts.size(), static_cast<size_t>(Paints));
+}
+
 // The program's own handler gets every exception, no box opens.
 TEST_F(HandlerExceptionTest, OnExceptionReceivesTheExceptionInsteadOfABox) {
     for (const TThrowCase &Case : ThrowCases) {
         SCOPED_TRACE(Case.Why);
         std::vector<AnsiString> Received;
         const TOnException Handler([&](Exception &E) { Received.push_back(E.Message()); });
-        TTimer Timer(nullptr);
-        int Ticks = 0;
-        Timer.SetInterval(10);
-        Timer.SetOnTimer([&](TObject *) {
-            if (++Ticks == 1)
-                Case.Throw();
-        });
-        EXPECT_TRUE(ProcessUntil([&] { return Ticks >= 2; }));
+        EXPECT_TRUE(TicksAgainAfterThrowing(Case));
         EXPECT_EQ(Received, std::vector<AnsiString>{Case.Shown});
         EXPECT_TRUE(TestSupport::Boxes().Texts.empty());
     }

@@ -20,17 +20,7 @@ fail() {
   exit 1
 }
 
-# Waits up to 20 s for the command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shows() { [ -n "$(window_named "$1")" ]; }
-gone() { [ -z "$(window_named "$1")" ]; }
+. "$(dirname "$0")/WineWindows.sh"
 boxes() { xdotool search --onlyvisible --name '^exception_viewer$' 2>/dev/null | wc -l; }
 said() { tr -d '\r' <"$work/err" | grep -q "$1"; }
 # Keys go as press and release at once (see DemoUnderWineTest.sh).
