@@ -154,7 +154,7 @@ TEST_F(HandlerExceptionTest, AFormsMessageThatThrowsIsShownAndTheNextMessageArri
 }
 
 // A paint that throws leaves no window waiting for its paint: the next comes only when the
-// window system has something to show again (on Windows the window is validated all the same).
+// window system has something to show again, not at every turn of the loop.
 TEST_F(HandlerExceptionTest, APaintThatThrowsIsNotAskedForAgainAndAgain) {
     auto Form = TestSupport::MakeForm<TRecordingForm>();
     int Paints = 0;

@@ -88,14 +88,7 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_PAINT: {
         PAINTSTRUCT Paint;
         BeginPaint(Window, &Paint);
-        // The window is validated however the hook ends: left invalid by an exception, it would
-        // get WM_PAINT after WM_PAINT without end.
-        try {
-            Deliver(*Data, WM_PAINT, 0, 0);
-        } catch (...) {
-            EndPaint(Window, &Paint);
-            throw;
-        }
+        Deliver(*Data, WM_PAINT, 0, 0);
         EndPaint(Window, &Paint);
         return 0;
     }
