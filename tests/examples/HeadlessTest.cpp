@@ -1,15 +1,18 @@
 // Viewers run with no display, as a batch job runs them: the guide's recipe compiled as written
 // (guide_recipe_viewer), both ways the guide asks for SDL's offscreen driver, and the README's
 // viewer with the user's SDL_VIDEODRIVER. Each must end by itself with exit code 0 and leave a
-// PNG that libpng reads, showing what it drew.
+// PNG that libpng reads, showing what it drew; one that does not end itself ends on SIGTERM.
 #include "ChildProgram.h"
 #include "PngFile.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,6 +85,17 @@ TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
         EXPECT_NEAR(Centre.G, Case.Centre.G, 2);
         EXPECT_EQ(Centre.B, Case.Centre.B);
     }
+}
+
+// A viewer that waits without a window to wait on (no timer runs, no input can come) still
+// answers a signal's request to end, at once.
+TEST(Headless, AnIdleViewerWithNoDisplayEndsOnSigtermWithExitCodeZero) {
+    TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
+                                      {"SDL_VIDEODRIVER=offscreen"});
+    std::this_thread::sleep_for(500ms); // started, shown and idle
+    ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
+    kill(Viewer.Pid(), SIGTERM);
+    EXPECT_EQ(Viewer.WaitForExit(5s), "exit code 0") << Viewer.Output();
 }
 
 } // namespace
