@@ -23,6 +23,16 @@ using namespace std::chrono_literals;
 const std::vector<std::string> DisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
                                                    "SDL_VIDEODRIVER"};
 
+// The environment's additions for a run on the offscreen driver: in the sanitized build, Mesa's
+// EGL ahead of the program besides (CMakeLists.txt says why).
+std::vector<std::string> Offscreen(std::vector<std::string> Set) {
+    if (const char *Preload = std::getenv("TAVRIX_EGL_PRELOAD")) {
+        const char *Own = std::getenv("LD_PRELOAD");
+        Set.push_back(std::string("LD_PRELOAD=") + Preload + ":" + (Own ? Own : ""));
+    }
+    return Set;
+}
+
 struct TRgb {
     int R, G, B;
     bool operator==(const TRgb &O) const { return R == O.R && G == O.G && B == O.B; }
@@ -72,7 +82,7 @@ TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
         std::vector<std::string> Command{Case.Program};
         Command.insert(Command.end(), Case.Options.begin(), Case.Options.end());
         Command.push_back(File);
-        TestSupport::TChildProgram Viewer(Command, DisplayVariables, Case.Set);
+        TestSupport::TChildProgram Viewer(Command, DisplayVariables, Offscreen(Case.Set));
         EXPECT_EQ(Viewer.WaitForExit(20s), "exit code 0") << Viewer.Output();
         const TestSupport::TPngPicture Picture = TestSupport::ReadPng(File);
         std::remove(File.c_str());
@@ -91,7 +101,7 @@ TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
 // answers a signal's request to end, at once.
 TEST(Headless, AnIdleViewerWithNoDisplayEndsOnSigtermWithExitCodeZero) {
     TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
-                                      {"SDL_VIDEODRIVER=offscreen"});
+                                      Offscreen({"SDL_VIDEODRIVER=offscreen"}));
     std::this_thread::sleep_for(500ms); // started, shown and idle
     ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
     kill(Viewer.Pid(), SIGTERM);
