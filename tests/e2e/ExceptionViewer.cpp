@@ -1,5 +1,5 @@
 // A viewer whose handlers throw, for the end-to-end tests of exceptions (on X11 and under
-// Wine): the real program, its keys typed by xdotool. Its entry point is the demo's.
+// Wine): the real program, its keys typed by xdotool.
 //   E       the key handler throws Exception(Message)
 //   O       the key handler throws a std::runtime_error, which is shown with an empty message
 //   M       ShowMessage(Message): the box that E's must look like
@@ -77,12 +77,6 @@ int main(int argc, char **argv) {
         Application->Run();
     } catch (Exception &E) {
         Application->ShowException(&E);
-    } catch (...) {
-        try {
-            throw Exception("");
-        } catch (Exception &E) {
-            Application->ShowException(&E);
-        }
     }
     return 0;
 }
