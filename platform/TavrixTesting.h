@@ -129,7 +129,8 @@ void ClearClientSizeOverride(TCustomForm &Form);
 void UseVideoDriver(const char *Name);
 
 // Runs the real message loop (waiting, timers, paints) until `Done` answers true or the time
-// is up; true when `Done` ended it.
+// is up; true when `Done` ended it. What a handler throws meanwhile leaves it, for the test to
+// see (Application's own loops handle it at its message instead).
 bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeout);
 
 // Drops a quit message that a destroyed form left behind, so that a later loop runs.

@@ -1,7 +1,7 @@
 // SDL2 backend: video start-up, form windows and the mapping of SDL events to window messages.
 //
-// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
-// asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when the user
+// or the program asks for it by name.
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
 // Win32 virtual-key codes and their characters (Keys.cpp), mouse buttons with double clicks,
 // moves, both wheels.
@@ -36,6 +36,7 @@ std::unordered_map<Uint32, TEventTarget *> &Targets() {
 }
 void *GX11Connection = nullptr; // the display connection, known once a window exists
 bool GWayland = false;          // SDL's own Wayland driver runs
+bool GOffscreen = false;        // SDL's offscreen driver runs: no screen, no input
 
 // The modifiers held as of the event being handled. SDL's own state has already moved on to
 // the newest event it read, so the state is kept from the key events as they are handled.
@@ -144,6 +145,10 @@ bool OnWayland() {
     return GWayland;
 }
 
+bool Offscreen() {
+    return GOffscreen;
+}
+
 void UseVideoDriver(const char *Name) {
     GRequestedDriver = Name ? Name : "";
 }
@@ -191,13 +196,15 @@ std::string RequestedByUser() {
 }
 
 // The drivers to try, in order. A Wayland session gets SDL's own Wayland driver, with X11
-// (XWayland) behind it when DISPLAY is set too; SDL_VIDEODRIVER may ask for either. Never
-// SDL's offscreen driver unless a test asks: without a display SDL would quietly pick it and
+// (XWayland) behind it when DISPLAY is set too; SDL_VIDEODRIVER may ask for either, or for SDL's
+// offscreen driver (a run without a display, for batch rendering). Never the offscreen driver
+// unless it is named there or by the program: without a display SDL would quietly pick it and
 // the program would run invisibly.
 std::vector<std::string> DriverChoice() {
     if (!GRequestedDriver.empty())
         return {GRequestedDriver};
-    if (const std::string User = RequestedByUser(); User == "x11" || User == "wayland")
+    if (const std::string User = RequestedByUser();
+        User == "x11" || User == "wayland" || User == "offscreen")
         return {User};
     if (Set("WAYLAND_DISPLAY") || Equals("XDG_SESSION_TYPE", "wayland")) {
         if (Set("DISPLAY"))
@@ -258,6 +265,7 @@ void StartVideo() {
             if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
                 HandleDisplayErrors();
             GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+            GOffscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
             GVideoReady = true;
             return;
         }
@@ -273,6 +281,7 @@ void StopVideo() {
     if (GWayland)
         SDL_GL_UnloadLibrary(); // the load that tried OpenGL at the start
     GWayland = false;
+    GOffscreen = false;
     StopMessageBoxes();
     GVideoReady = false;
     SDL_Quit();
@@ -327,7 +336,7 @@ void ShowFormWindow(HWND Window) {
     SDL_ShowWindow(Window->Sdl);
     Window->Visible = true;
     FitFrame(*Window);
-    ExposeOnWayland(Window->Sdl);
+    ExposeUnreported(Window->Sdl);
 }
 
 void ClientSize(HWND Window, int &Width, int &Height) {
@@ -411,6 +420,9 @@ int ScreenHeight() {
 
 namespace {
 
+// The longest sleep without a window to wait on: a signal's quit request waits no longer.
+constexpr std::chrono::milliseconds QuitLatency(100);
+
 Uint32 EventWindowId(const SDL_Event &Event) {
     switch (Event.type) {
     case SDL_WINDOWEVENT: return Event.window.windowID;
@@ -439,10 +451,29 @@ void Dispatch(const SDL_Event &Event) {
         return;
     // A real event handled inside a message that a test sent tells the real modifiers.
     const TModifierOverride Real(std::nullopt);
-    Target->second->HandleEvent(Event);
+    try {
+        Target->second->HandleEvent(Event);
+    } catch (...) {
+        HandleDispatchException();
+    }
 }
 
 } // namespace
+
+// SDL's Wayland driver reports an expose only when libdecor has drawn a frame, and the offscreen
+// driver none at all; yet a shown window must paint (the compositor shows a window only once it
+// has drawn), and a new size needs a new picture.
+void ExposeUnreported(SDL_Window *Window) {
+    if (!GWayland && !GOffscreen)
+        return;
+    SDL_Event Event{};
+    Event.type = SDL_WINDOWEVENT;
+    Event.window.timestamp = SDL_GetTicks();
+    Event.window.windowID = SDL_GetWindowID(Window);
+    Event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    if (SDL_PushEvent(&Event) < 0)
+        RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
+}
 
 void PumpEvents(Clock::duration Timeout) {
     SDL_Event Event;
@@ -455,11 +486,12 @@ void PumpEvents(Clock::duration Timeout) {
             // milliseconds (a timer would be late by the rounding), and to end one early it
             // sends an event to a window, which kills the program when the window is gone.
             // Without a window to wait on (the offscreen driver, Wayland before the first form
-            // or after the last) SDL's wait would only wake every millisecond to poll.
+            // or after the last) SDL's wait would only wake every millisecond to poll; the sleep
+            // is cut into slices, as SDL hands a signal's quit request over only when asked.
             if (GX11Connection)
                 WaitForX11Input(GX11Connection, Timeout);
             else
-                std::this_thread::sleep_for(Timeout);
+                std::this_thread::sleep_for(std::min<Clock::duration>(Timeout, QuitLatency));
             Got = SDL_PollEvent(&Event);
         }
     }
@@ -487,7 +519,7 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             OwnStateChangeUntil = Clock::time_point();
             SendSizeIfChanged(*this);
-            ExposeOnWayland(Sdl);
+            ExposeUnreported(Sdl);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             // An expose can come before the size change that it shows (the frame fit's, for

@@ -1,8 +1,8 @@
 // The SDL2 backend's own interface: the objects behind the layer's handles and what the
 // backend's files share. Only the files in this folder include it.
 //
-// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
-// asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when the user
+// (SDL_VIDEODRIVER) or the program (TavrixTesting::UseVideoDriver) asks for it by name.
 #pragma once
 
 #include "../Backend.h"
@@ -67,6 +67,9 @@ void UnregisterTarget(SDL_Window *Window);
 bool IsTarget(Uint32 WindowId, const TEventTarget *Target);
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
+// Queues an expose for the shown or resized window where the driver reports none (Wayland,
+// offscreen); nothing on X11, whose server reports every one.
+void ExposeUnreported(SDL_Window *Window);
 
 // Keys (Keys.cpp).
 // The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a
@@ -75,14 +78,14 @@ void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event);
 // WM_CHARs for text that came without a key press (an input method's), one a UTF-16 unit.
 void DeliverText(TavrixWindow &Window, const char *Text);
 
-// Whether SDL runs on its own Wayland driver (Sdl2Backend.cpp).
+// Whether SDL runs on its own Wayland driver, or on its offscreen one, whose windows reach no
+// screen and get no input (Sdl2Backend.cpp).
 bool OnWayland();
+bool Offscreen();
 
 // SDL's Wayland driver (WaylandWindow.cpp).
 // Waits up to Timeout for an event, as PumpEvents; true when it took one into Event.
 bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
-// Queues an expose for the shown or resized window on Wayland; nothing on other drivers.
-void ExposeOnWayland(SDL_Window *Window);
 // Before the program maximises (or restores) the window. The compositor may still report the
 // state it had, in answers sent before it saw the request; until the new size arrives, its
 // reports of maximise and restore are no system commands of the user's, for a second at the

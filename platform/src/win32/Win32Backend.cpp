@@ -156,13 +156,14 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     }
 }
 
-// An exception may not cross the system's frames: it is kept, and thrown again once the
-// system's call that brought the message has returned.
+// An exception may not cross the system's frames: it is handled here where the loop handles
+// exceptions at the message, else kept and thrown again once the system's call that brought
+// the message has returned.
 LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     try {
         return FormMessage(Window, Msg, WParam, LParam);
     } catch (...) {
-        KeepException();
+        HandleOrKeepException();
         return 0;
     }
 }
