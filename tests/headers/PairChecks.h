@@ -15,6 +15,11 @@ inline TColor OwnNames() {
 inline Tavrix::BOOL HasWindow(Tavrix::HWND Handle) {
     return Handle ? TRUE : FALSE;
 }
+// Messages and key codes read the same on every platform under a local using-directive.
+inline bool IsF1Down(Tavrix::UINT Msg, Tavrix::WPARAM Key) {
+    using namespace Tavrix::Names;
+    return Msg == WM_KEYDOWN && Key == VK_F1;
+}
 #else
 // The platform's names work unqualified next to the system's.
 inline BOOL HasWindow(HWND Handle) {
