@@ -6,8 +6,9 @@ set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
       libjpeg-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth x11-utils imagemagick)
+# clang: the package tests build a viewer with a compiler whose default standard is C++14.
 test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
-      weston)
+      weston clang)
 
 # "windows": the cross compilers, GoogleTest's source, Wine, and the display and X tools the
 # tests run with.
