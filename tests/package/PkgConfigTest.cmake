@@ -2,10 +2,11 @@
 # the compiler and pkg-config alone, `g++ main.cpp $(pkg-config --cflags --libs tavrix)`, with
 # and without --static; runs each build on the test display. The flags name no C++ standard:
 # with OTHER_CXX_COMPILER, the viewer built under C++14 stops at the headers' own message, and
-# builds and runs under C++17 and C++20.
+# builds and runs under C++17 and C++20. For Windows, PREFIX_PATH names the prefixes of the
+# dependencies' pkg-config files and EMULATOR runs the viewer.
 # Run by ctest: cmake -DBUILD_DIR=... -DCONFIG=... -DCONSUMER_SOURCE=... -DWORK_DIR=...
 #   -DLIBDIR=... -DCXX_COMPILER=... [-DOTHER_CXX_COMPILER=...] -DCXX_FLAGS=... -DVERSION=...
-#   -P PkgConfigTest.cmake
+#   [-DPREFIX_PATH=... -DEMULATOR=... -DEXECUTABLE_SUFFIX=.exe] -P PkgConfigTest.cmake
 cmake_minimum_required(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/Support.cmake)
 
@@ -15,7 +16,15 @@ run("Installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/in
 # The paths in tavrix.pc must not depend on where it was installed.
 set(prefix ${WORK_DIR}/moved)
 file(RENAME ${WORK_DIR}/installed ${prefix})
-set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+set(pkg_config_path ${prefix}/${LIBDIR}/pkgconfig)
+foreach(dependency IN LISTS PREFIX_PATH)
+  string(APPEND pkg_config_path ":${dependency}/lib/pkgconfig")
+endforeach()
+set(ENV{PKG_CONFIG_PATH} ${pkg_config_path})
+# A cross build takes no pkg-config file of the build machine's own.
+if(PREFIX_PATH)
+  set(ENV{PKG_CONFIG_LIBDIR} ${pkg_config_path})
+endif()
 
 execute_process(COMMAND pkg-config --modversion tavrix OUTPUT_VARIABLE found_version
   OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -40,7 +49,7 @@ foreach(mode shared static)
   run("Building with pkg-config ${static}" sh -c
     "flags=$(pkg-config --cflags --libs ${static} tavrix) && \"$CXX\" $CXXFLAGS main.cpp -o viewer-${mode} $flags"
     WORKING_DIRECTORY ${WORK_DIR})
-  check_consumer(${WORK_DIR}/viewer-${mode})
+  check_consumer(${WORK_DIR}/viewer-${mode}${EXECUTABLE_SUFFIX} ${EMULATOR})
 endforeach()
 
 # A standard in the flags could lower a newer one of the user's.
@@ -62,7 +71,8 @@ if(OTHER_CXX_COMPILER)
   execute_process(COMMAND sh -c "${build}" c++14 WORKING_DIRECTORY ${WORK_DIR}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   string(REGEX MATCH "[^\n]*error:[^\n]*" first_error "${output}")
-  if(result EQUAL 0 OR NOT first_error MATCHES "TavrixWin32.h:[0-9]+:[0-9]+: (fatal )?error: .*C\\+\\+17")
+  set(expected "TavrixWin32.h:[0-9]+:[0-9]+: error: .*C\\+\\+17")
+  if(result EQUAL 0 OR NOT first_error MATCHES "${expected}")
     message(FATAL_ERROR "Under C++14 the first error is not the headers' one naming C++17 "
       "(${result}): '${first_error}'\n${output}")
   endif()
