@@ -15,26 +15,13 @@ rm -rf "$work"
 prefix=$work/prefix
 pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/WineWindows.sh"
 
 for file in "$bindir/tavrix-demo.exe" "$bindir/tekstura.jpg" include/Tavrix/Tavrix.h \
   lib/libtavrix_platform.a lib/cmake/Tavrix/TavrixConfig.cmake lib/pkgconfig/tavrix.pc \
   share/tavrix/mingw-w64.cmake; do
   [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
-
-# Waits up to 20 s for the command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-shows() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" ]; }
 
 # Started where the texture is not, the demo says so in a box titled with its name.
 cd "$prefix"
@@ -44,15 +31,11 @@ wait_for shows '^tavrix-demo$' || fail "started from $prefix, the demo showed no
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
+wait_for gone '^tavrix-demo$' || fail "the demo started from $prefix did not end"
 
 cd "$prefix/$bindir"
 "$wine" tavrix-demo.exe &
 pid=$!
 wait_for shows '^Tavrix, OpenGL' || fail "started from $bindir, the demo's window never showed"
-window=$(xdotool search --onlyvisible --name '^Tavrix, OpenGL' | head -n 1)
-xdotool windowactivate --sync "$window" key --delay 0 Escape
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "the demo ended with exit code $status"
+end_demo_with_escape
 echo "the installed demo found its texture in $bindir and ended with 0"
