@@ -10,9 +10,9 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
 test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
       weston clang)
 
-# "windows": the cross compilers, GoogleTest's source, Wine, and the display and X tools the
-# tests run with.
-windows=(cmake make g++-mingw-w64-x86-64-win32 googletest wine wine64 xvfb xauth openbox xdotool
+# "windows": the cross compilers, GoogleTest's source, pkg-config, Wine, and the display and X
+# tools the tests run with.
+windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 googletest wine wine64 xvfb xauth openbox xdotool
          imagemagick locales)
 
 wanted=("${demo[@]}")
