@@ -41,17 +41,18 @@ endfunction()
 # pkg-config, for builds without CMake. The libraries are static only, so every link is a
 # static one: their dependencies go in Requires, where `pkg-config --libs tavrix` alone gives
 # a complete link line (and --static one with the dependencies' own private libraries too).
-# Windows' own libraries have no pkg-config files: they are named in Libs.
+# Windows' own libraries have no pkg-config files: they are named in Libs. libpng is static
+# there, and its file names zlib only for --static links: zlib is named too.
 set(pc_folder ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 tavrix_install_path(${pc_folder} "" "\${pcfiledir}" TAVRIX_PC_PREFIX)
 tavrix_install_path("" ${CMAKE_INSTALL_LIBDIR} "\${prefix}" TAVRIX_PC_LIBDIR)
 tavrix_install_path("" ${CMAKE_INSTALL_INCLUDEDIR} "\${prefix}" TAVRIX_PC_INCLUDEDIR)
 tavrix_install_path("" ${TAVRIX_INSTALL_DATADIR} "\${prefix}" TAVRIX_PC_DATADIR)
 if(WIN32)
-  set(TAVRIX_PC_REQUIRES "libjpeg")
+  set(TAVRIX_PC_REQUIRES "libjpeg libpng zlib")
   set(TAVRIX_PC_SYSTEM_LIBS " -lglu32 -lopengl32 -lgdi32 -luser32")
 else()
-  set(TAVRIX_PC_REQUIRES "gl glu sdl2 x11 libjpeg")
+  set(TAVRIX_PC_REQUIRES "gl glu sdl2 x11 libjpeg libpng")
   # Message boxes load SDL2_ttf and fontconfig with dlopen, which older C libraries keep apart.
   set(TAVRIX_PC_SYSTEM_LIBS "")
   foreach(library IN LISTS CMAKE_DL_LIBS)

@@ -47,8 +47,9 @@ while(cases)
     list(APPEND args -DCMAKE_BUILD_TYPE=${type})
   endif()
   if(built)
-    # Looking for a test library at all is an error here.
-    list(APPEND args ${test_packages_missing} -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON)
+    # Looking for a test library at all is an error here (libpng is none: the libraries read
+    # and write PNG files with it).
+    list(APPEND args ${test_packages_missing})
   endif()
   run("Configuring ${name}" ${CMAKE_COMMAND} ${args})
 

@@ -71,5 +71,5 @@ box=$(window_named '^TTavrix$')
 xdotool windowactivate --sync "$box" key --delay 0 Return
 wait_for gone '^TTavrix$' || fail "Enter left the about box open"
 
-end_demo_with_escape
+end_with_escape demo
 echo "the demo drew, turned, showed its box and ended with 0"

@@ -37,5 +37,5 @@ cd "$prefix/$bindir"
 "$wine" tavrix-demo.exe &
 pid=$!
 wait_for shows '^Tavrix, OpenGL' || fail "started from $bindir, the demo's window never showed"
-end_demo_with_escape
+end_with_escape demo
 echo "the installed demo found its texture in $bindir and ended with 0"

@@ -1,5 +1,6 @@
-# Shared by the scripts that drive programs under Wine (sourced): failing a test, waiting, and
-# finding shown windows by title.
+# Shell functions of the tests that drive a Windows program under Wine from outside: failing a
+# test, waiting, the program's windows found by their titles, and ending the program. Sourced
+# by those tests; one that says more on a failure defines its own fail after this.
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -19,11 +20,12 @@ window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 
 shows() { [ -n "$(window_named "$1")" ]; }
 gone() { [ -z "$(window_named "$1")" ]; }
 
-# Escape ends the demo started as $pid; it must end with exit code 0.
-end_demo_with_escape() {
+# Escape ends the program started as $pid (the demo or a viewer, named WHAT in the failure); it
+# must end with exit code 0. Usage: end_with_escape WHAT
+end_with_escape() {
   xdotool windowactivate --sync "$(window_named '^Tavrix, OpenGL')" key --delay 0 Escape
   status=0
   wait "$pid" || status=$?
   pid=
-  [ "$status" = 0 ] || fail "the demo ended with exit code $status"
+  [ "$status" = 0 ] || fail "the $1 ended with exit code $status"
 }
