@@ -8,6 +8,11 @@
 // drawing into the device context, contexts shared between windows.
 #pragma once
 
+// Every header of ours includes this one first: the message comes before any other error.
+#if __cplusplus < 201703L
+#error "Tavrix needs C++17 or later: compile with -std=c++17 (or link Tavrix's CMake targets)"
+#endif
+
 #ifdef _WIN32
 // The system's own headers, as a Windows program has them; the lean set is enough for us.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -313,8 +318,8 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 
 #ifdef _WIN32
 // The calls that Windows programs make by these names, with the layer's part added; the macros
-// below put them in the place of the system's. Each keeps a failure's cause (GetLastError's
-// words) for LastPlatformError.
+// below put them in the place of the system's where TAVRIX_WIN32_HOOKS is defined. Each keeps a
+// failure's cause (GetLastError's words) for LastPlatformError.
 namespace Win32 {
 // The system's ChoosePixelFormat.
 int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request);
@@ -337,7 +342,10 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 
 } // namespace Tavrix
 
-#ifdef _WIN32
+// The library's own sources, and a program that defines TAVRIX_WIN32_HOOKS before its first
+// include of ours, make these calls through Tavrix::Win32; elsewhere the names stay the
+// system's, so a program's own members and functions of these names compile as on Linux.
+#if defined(_WIN32) && defined(TAVRIX_WIN32_HOOKS)
 #define ChoosePixelFormat ::Tavrix::Win32::ChoosePixelFormat
 #define SetPixelFormat ::Tavrix::Win32::SetPixelFormat
 #define wglCreateContext ::Tavrix::Win32::wglCreateContext

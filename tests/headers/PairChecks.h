@@ -26,3 +26,20 @@ inline BOOL HasWindow(HWND Handle) {
     return Handle ? TRUE : FALSE;
 }
 #endif
+
+// A program's own members named as the system's calls that the layer wraps compile on every
+// system: the layer's macros are only for its own sources and programs that ask for them.
+struct TOwnWindow {
+    int ChoosePixelFormat() { return 1; }
+    int SetPixelFormat() { return 2; }
+    int wglCreateContext() { return 3; }
+    int wglMakeCurrent() { return 4; }
+    int SwapBuffers() { return 5; }
+    int PostQuitMessage() { return 6; }
+    int MessageBoxA() { return 7; }
+};
+inline int OwnCalls(TOwnWindow &Window) {
+    return Window.ChoosePixelFormat() + Window.SetPixelFormat() + Window.wglCreateContext() +
+           Window.wglMakeCurrent() + Window.SwapBuffers() + Window.PostQuitMessage() +
+           Window.MessageBoxA();
+}

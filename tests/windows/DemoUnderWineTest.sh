@@ -15,11 +15,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
 . "$(dirname "$0")/WineWindows.sh"
 shot() { import -window "$window" "$shots/$1.png"; }
 # How bright the middle of a shot is, from 0 to 1.
@@ -76,11 +71,5 @@ box=$(window_named '^TTavrix$')
 xdotool windowactivate --sync "$box" key --delay 0 Return
 wait_for gone '^TTavrix$' || fail "Enter left the about box open"
 
-# Escape ends the program with exit code 0.
-window=$(window_named '^Tavrix, OpenGL')
-xdotool windowactivate --sync "$window" key --delay 0 Escape
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "the demo ended with exit code $status"
+end_with_escape demo
 echo "the demo drew, turned, showed its box and ended with 0"

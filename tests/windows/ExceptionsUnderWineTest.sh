@@ -13,14 +13,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/WineWindows.sh"
 fail() {
   echo "FAILED: $*" >&2
   echo "standard error of the viewer:" >&2
   cat "$work/err" >&2 || true
   exit 1
 }
-
-. "$(dirname "$0")/WineWindows.sh"
 boxes() { xdotool search --onlyvisible --name '^exception_viewer$' 2>/dev/null | wc -l; }
 said() { tr -d '\r' <"$work/err" | grep -q "$1"; }
 # Keys go as press and release at once (see DemoUnderWineTest.sh).
@@ -54,14 +53,6 @@ shows_picture() {
   shot "$box" "$1.now"
   same "$1.now" "$2"
 }
-end_with_escape() {
-  window=$(window_named '^Tavrix, OpenGL')
-  press "$window" Escape
-  status=0
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" = 0 ] || fail "the viewer ended with exit code $status"
-}
 
 # A key handler's exception: its box shows what ShowMessage shows for its message; another
 # type's box (an empty message) does not; the next key works; Escape ends with 0.
@@ -77,7 +68,7 @@ shows_picture other reference && fail "a box of no text looks like the message's
 dismiss
 press "$window" C
 wait_for said 'key C 1' || fail "the key after the exceptions did nothing"
-end_with_escape
+end_with_escape viewer
 echo "the key handler's exceptions were shown, the next key worked, the viewer ended with 0"
 
 # A timer that throws at every tick: one box, the other ticks on standard error.
@@ -95,7 +86,7 @@ for tick in $(seq 2 50); do
   said "tavrix: tick $tick\$" || fail "tick $tick is missing on standard error"
 done
 dismiss
-end_with_escape
+end_with_escape viewer
 echo "a timer that threw at every tick opened one box"
 
 # The program's own OnException gets the exception; no box opens.
@@ -105,5 +96,5 @@ wait_for said 'OnException: Nie mo' || fail "OnException got nothing"
 press "$window" C
 wait_for said 'key C 1' || fail "the key after the exception did nothing"
 [ "$(boxes)" = 0 ] || fail "a box opened although OnException was set"
-end_with_escape
+end_with_escape viewer
 echo "OnException received the exception"

@@ -1,5 +1,10 @@
-# Shell functions of the tests that drive a Windows program under Wine from outside: waiting
-# and the program's windows found by their titles. Sourced by those tests.
+# Shell functions of the tests that drive a Windows program under Wine from outside: failing a
+# test, waiting, the program's windows found by their titles, and ending the program. Sourced
+# by those tests; one that says more on a failure defines its own fail after this.
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
 
 # Waits up to 20 s for the command to succeed.
 wait_for() {
@@ -14,3 +19,13 @@ wait_for() {
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 shows() { [ -n "$(window_named "$1")" ]; }
 gone() { [ -z "$(window_named "$1")" ]; }
+
+# Escape ends the program started as $pid (the demo or a viewer, named WHAT in the failure); it
+# must end with exit code 0. Usage: end_with_escape WHAT
+end_with_escape() {
+  xdotool windowactivate --sync "$(window_named '^Tavrix, OpenGL')" key --delay 0 Escape
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" = 0 ] || fail "the $1 ended with exit code $status"
+}
