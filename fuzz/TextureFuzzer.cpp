@@ -1,9 +1,13 @@
-// libFuzzer target: LoadTexture on any bytes. They are written to a file named ".jpg" when
-// they begin like a JPEG (FF D8) and ".bmp" otherwise, so that corpus files of both kinds
-// reach their reader. Besides crashes and leaks it traps on any break of the loader's promise:
-// a failure shows one message and leaves the size alone; a success shows none and gives
-// Width * Height opaque pixels. A BMP goes through TBitmap as well, whose DIB rows must hold the
-// same colours, or which must fail as LoadTexture did.
+// libFuzzer target: LoadTexture and LoadImageFile on any bytes. They are written to a file
+// named ".jpg" when they begin like a JPEG (FF D8), ".png" when they begin like a PNG (89 50)
+// and ".bmp" otherwise, so that corpus files of every kind reach their reader. Besides crashes
+// and leaks it traps on any break of the loaders' promises: a failure of LoadTexture shows one
+// message and leaves the size alone, a success shows none and gives Width * Height opaque
+// pixels; LoadImageFile never shows a box, and either gives Width * Height pixels or throws an
+// Exception that names the file. A BMP goes through TBitmap as well, whose DIB rows must hold
+// the same colours, or which must fail as LoadTexture did. Where LoadImageFile reads a JPEG or
+// BMP, LoadTexture read the same colours (it also loads a truncated JPEG, which LoadImageFile
+// refuses).
 #include "ImageFiles.h"
 #include "TavrixGraphics.h"
 #include "TavrixTesting.h"
@@ -12,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -46,6 +51,28 @@ void CheckBitmapAgrees(const std::string &Path, const std::uint8_t *Rgba, int Wi
         }
 }
 
+std::optional<TImageData> LoadImageFileChecked(const std::string &Path) {
+    ShownMessages = 0;
+    std::optional<TImageData> Image;
+    try {
+        Image = LoadImageFile(Path);
+        Check(Image->Width > 0 && Image->Height > 0 &&
+              Image->Rgba.size() == 4 * std::size_t(Image->Width) * std::size_t(Image->Height));
+    } catch (const Exception &Error) {
+        Check(Error.Message().find(Path) != std::string::npos);
+    }
+    Check(ShownMessages == 0);
+    return Image;
+}
+
+// LoadImageFile's colours of a JPEG or BMP are LoadTexture's.
+void CheckTextureAgrees(const TImageData &Image, const std::uint8_t *Rgba, int Width, int Height) {
+    Check(Rgba && Width == Image.Width && Height == Image.Height);
+    for (std::size_t Pixel = 0; Pixel < std::size_t(Width) * std::size_t(Height); ++Pixel)
+        for (std::size_t Channel = 0; Channel < 3; ++Channel)
+            Check(Image.Rgba[4 * Pixel + Channel] == Rgba[4 * Pixel + Channel]);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
@@ -53,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     static const bool Answering = (AnswerBoxes(), true);
     (void)Answering;
     const bool Jpeg = Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
-    const std::string Path = Directory.File(Jpeg ? "input.jpg" : "input.bmp");
+    const bool Png = Size >= 2 && Data[0] == 0x89 && Data[1] == 0x50;
+    const std::string Path = Directory.File(Jpeg ? "input.jpg" : Png ? "input.png" : "input.bmp");
     std::ofstream(Path, std::ios::binary)
         .write(reinterpret_cast<const char *>(Data), static_cast<std::streamsize>(Size));
 
@@ -68,8 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         for (std::size_t Pixel = 0; Pixel < std::size_t(Width) * std::size_t(Height); ++Pixel)
             Check(Bytes[4 * Pixel + 3] == 255);
     }
-    if (!Jpeg)
+    if (!Jpeg && !Png)
         CheckBitmapAgrees(Path, Bytes, Width, Height);
+    const std::optional<TImageData> Image = LoadImageFileChecked(Path);
+    if (!Png && Image)
+        CheckTextureAgrees(*Image, Bytes, Width, Height);
+    if (!Jpeg && !Png)
+        Check(Image.has_value() == (Pixels != nullptr));
     delete[] Pixels;
     return 0;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the texture loader's fuzzer with clang (ASan, UBSan, libFuzzer) and runs it for ten
+# Builds the image loaders' fuzzer with clang (ASan, UBSan, libFuzzer) and runs it for ten
 # minutes (FUZZ_SECONDS) on the image corpus and the inputs found before. Inputs that crash,
-# leak, break the loader's promise or run out of time or memory are copied into
-# tests/data/fuzz-found/ (as .jpg or .bmp, the way the fuzzer named them), where the corpus
-# test loads them too; exits non-zero when it found any. Slow inputs (over 10 s) are only
+# leak, break a loader's promise or run out of time or memory are copied into
+# tests/data/fuzz-found/ (as .jpg, .png or .bmp, the way the fuzzer named them), where the
+# corpus tests load them too; exits non-zero when it found any. Slow inputs (over 10 s) are only
 # listed: an image near the size limit takes that long under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,13 +24,18 @@ status=0
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 "$build/fuzz/texture_fuzzer" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=6144 \
   -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-  "$work/corpus" tests/data/images/bmp tests/data/images/jpeg tests/data/fuzz-found || status=$?
+  "$work/corpus" tests/data/images/bmp tests/data/images/jpeg tests/data/images/png \
+  tests/data/fuzz-found || status=$?
 
 found=0
 for input in "$work/artifacts"/*; do
   [ -e "$input" ] || continue
   case $(basename "$input") in slow-unit-*) echo "slow: $input"; continue ;; esac
-  if [ "$(head -c 2 "$input" | od -An -tx1 | tr -d ' ')" = ffd8 ]; then ext=jpg; else ext=bmp; fi
+  case $(head -c 2 "$input" | od -An -tx1 | tr -d ' ') in
+    ffd8) ext=jpg ;;
+    8950) ext=png ;;
+    *) ext=bmp ;;
+  esac
   cp "$input" "tests/data/fuzz-found/$(basename "$input").$ext"
   found=$((found + 1))
 done

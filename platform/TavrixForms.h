@@ -279,7 +279,9 @@ public:
     ~TApplication() override;
 
     // Takes the user's locale and connects to the display; throws Exception when none is
-    // reachable (the program never falls back to an invisible video driver on its own).
+    // reachable (the program never falls back to an invisible video driver on its own: SDL's
+    // offscreen driver, for a run without a display, only when SDL_VIDEODRIVER or
+    // TavrixTesting::UseVideoDriver names it).
     void Initialize();
 
     // Makes a form of class T with NewForm, owned by the application; the first one made
@@ -293,17 +295,29 @@ public:
     // The first form that CreateForm made, or null.
     TCustomForm *MainForm() const { return FMainForm; }
 
-    // Shows the main form and runs the message loop until the quit message.
+    // Shows the main form and runs the message loop until the quit message. What a handler
+    // throws while the loop dispatches its message goes to OnException (see there).
     void Run();
-    // Handles every message that is waiting and every timer that is due, then returns.
+    // Handles every message that is waiting and every timer that is due, then returns; what a
+    // handler throws goes to OnException, as in Run.
     void ProcessMessages();
     // Posts the quit message: Run returns, and a loop still running stops at its next turn.
     void Terminate();
     // Whether the quit message has been posted.
     bool Terminated() const;
 
-    // A message box with the exception's text; on standard error when there is no display.
+    // A message box with the exception's text (null: an empty one). On standard error, as the
+    // line "tavrix: <text>", where there is no display, and while the box of another exception
+    // is open, so that a handler that throws at every paint or tick opens no stack of boxes.
+    // SDL's offscreen driver gives the box's title and text on standard error instead.
     void ShowException(Exception *E);
+
+    // Where the loops of the application (Run, ProcessMessages, a message box's own loop) send
+    // an exception that a form's message, key or timer handler throws while they dispatch it:
+    // when set, it gets the exception; otherwise ShowException shows it. Either way the loop
+    // goes on with the next message. An exception of another type arrives as an Exception with
+    // an empty message.
+    std::function<void(Exception &E)> OnException;
 
 private:
     TCustomForm *FMainForm = nullptr;
@@ -324,10 +338,13 @@ void ShowMessage(const AnsiString &Msg);
 // Why the newest failing platform call failed, in one line that says what failed and why (SDL's
 // words where SDL refused: "ChoosePixelFormat: GLX is not supported"; on Windows GetLastError's
 // code and words). The calls are Application->Initialize, window creation, message boxes and
-// those of TavrixWin32.h. Empty until one fails; kept until the next failure replaces it or
-// ClearPlatformError empties it.
+// those of TavrixWin32.h, and what RecordPlatformError is given. Empty until one fails; kept until
+// the next failure replaces it or ClearPlatformError empties it.
 AnsiString LastPlatformError();
 void ClearPlatformError();
+// Keeps Cause (one line: newlines become spaces) as LastPlatformError's text, for the libraries
+// built on this one whose own failures a program asks about the same way (LoadTexture's).
+void RecordPlatformError(const AnsiString &Cause);
 
 // The number's formatting settings, taken from the user's locale by Application->Initialize.
 struct TFormatSettings {

@@ -30,8 +30,11 @@ struct TRGBQuad {
 std::uint64_t RegularFileBytes(const AnsiString &FileName);
 
 // How decoded pixels lie in memory, 4 bytes each: Dib as TRGBQuad (B, G, R, reserved); Rgba as
-// R, G, B, 255, an OpenGL GL_RGBA texture's order, the file's fourth byte or alpha dropped.
-enum class TPixelLayout { Dib, Rgba };
+// R, G, B, 255, an OpenGL GL_RGBA texture's order, the file's fourth byte or alpha dropped;
+// RgbaWithAlpha as R, G, B, A, A what the file's explicit alpha mask (BITFIELDS with an alpha
+// mask, or ALPHABITFIELDS) gives, 255 in a file without one (a plain 32-bit file's fourth byte
+// is not alpha).
+enum class TPixelLayout { Dib, Rgba, RgbaWithAlpha };
 
 // A Windows BMP file opened for decoding. Opening reads and checks everything but the pixels,
 // so that a caller can allocate the image's memory and have Read decode straight into it.

@@ -95,8 +95,9 @@ public:
 // the call the form library reports Shift as the modifiers held (OnKeyDown gets it), then the
 // real record again. They return the hook's result and draw whatever the hook draws.
 //
-// A key press: WM_KEYDOWN, or WM_SYSKEYDOWN with ssAlt in Shift (and for VK_F10); lParam has a
-// repeat count of 1 and, with Alt, the context bit 29.
+// A key press: WM_KEYDOWN, or WM_SYSKEYDOWN with ssAlt and not ssCtrl in Shift (and for
+// VK_F10); lParam has a repeat count of 1 and, for a system key, the context bit 29. No WM_CHAR
+// follows: send it through Perform.
 LRESULT SendKey(TCustomForm &Form, WORD Key, TShiftState Shift = TShiftState());
 // WM_MOUSEMOVE or a button message at the client point (X, Y), each from -32768 to 32767
 // (negative ones as Win32's two's-complement words); wParam is Buttons (only MK_LBUTTON,
@@ -128,7 +129,8 @@ void ClearClientSizeOverride(TCustomForm &Form);
 void UseVideoDriver(const char *Name);
 
 // Runs the real message loop (waiting, timers, paints) until `Done` answers true or the time
-// is up; true when `Done` ended it.
+// is up; true when `Done` ended it. What a handler throws meanwhile leaves it, for the test to
+// see (Application's own loops handle it at its message instead).
 bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeout);
 
 // Drops a quit message that a destroyed form left behind, so that a later loop runs.

@@ -8,6 +8,11 @@
 // drawing into the device context, contexts shared between windows.
 #pragma once
 
+// Every header of ours includes this one first: the message comes before any other error.
+#if __cplusplus < 201703L
+#error "Tavrix needs C++17 or later: compile with -std=c++17 (or link Tavrix's CMake targets)"
+#endif
+
 #ifdef _WIN32
 // The system's own headers, as a Windows program has them; the lean set is enough for us.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -99,8 +104,15 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
+// The character a key-down typed, one UTF-16 code unit in wParam (a character outside the BMP
+// comes as two, a surrogate pair), lParam as the key-down's; after a system key WM_SYSCHAR.
+constexpr UINT WM_CHAR = 0x0102;
+// A dead key's character. Windows only: the layer on X11 and Wayland sends none.
+constexpr UINT WM_DEADCHAR = 0x0103;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_SYSDEADCHAR = 0x0107; // Windows only, as WM_DEADCHAR
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -137,40 +149,90 @@ constexpr WPARAM MK_MBUTTON = 0x0010;
 
 constexpr int WHEEL_DELTA = 120;
 
-// Virtual-key codes. Letters and digits are their ASCII capitals ('A' = 0x41, '0' = 0x30).
+// Virtual-key codes: every code a key press can deliver. Letters and digits are their ASCII
+// capitals ('A' = 0x41, '0' = 0x30). The punctuation keys are named by their character on a US
+// layout (VK_OEM_1 is the ";:" key); other layouts keep the codes by the key's place, as the
+// Polish programmer's layout does on Windows.
+constexpr WORD VK_CANCEL = 0x03; // Ctrl+Pause (Break)
 constexpr WORD VK_BACK = 0x08;
 constexpr WORD VK_TAB = 0x09;
-constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_CLEAR = 0x0C;  // keypad 5 with NumLock off
+constexpr WORD VK_RETURN = 0x0D; // Enter, also the keypad's
 constexpr WORD VK_SHIFT = 0x10;
 constexpr WORD VK_CONTROL = 0x11;
-constexpr WORD VK_MENU = 0x12;
+constexpr WORD VK_MENU = 0x12; // Alt
 constexpr WORD VK_PAUSE = 0x13;
-constexpr WORD VK_CAPITAL = 0x14;
+constexpr WORD VK_CAPITAL = 0x14; // Caps Lock
 constexpr WORD VK_ESCAPE = 0x1B;
 constexpr WORD VK_SPACE = 0x20;
-constexpr WORD VK_PRIOR = 0x21;
-constexpr WORD VK_NEXT = 0x22;
+constexpr WORD VK_PRIOR = 0x21; // Page Up
+constexpr WORD VK_NEXT = 0x22;  // Page Down
 constexpr WORD VK_END = 0x23;
 constexpr WORD VK_HOME = 0x24;
 constexpr WORD VK_LEFT = 0x25;
 constexpr WORD VK_UP = 0x26;
 constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
+constexpr WORD VK_SNAPSHOT = 0x2C; // Print Screen: a key-up only, as Windows keeps the key-down
 constexpr WORD VK_INSERT = 0x2D;
 constexpr WORD VK_DELETE = 0x2E;
+constexpr WORD VK_LWIN = 0x5B;
+constexpr WORD VK_RWIN = 0x5C;
+constexpr WORD VK_APPS = 0x5D; // the menu key
+// The keypad with NumLock on; with it off its keys give VK_INSERT, VK_END, VK_DOWN, ... VK_CLEAR.
 constexpr WORD VK_NUMPAD0 = 0x60;
+constexpr WORD VK_NUMPAD1 = 0x61;
+constexpr WORD VK_NUMPAD2 = 0x62;
+constexpr WORD VK_NUMPAD3 = 0x63;
+constexpr WORD VK_NUMPAD4 = 0x64;
+constexpr WORD VK_NUMPAD5 = 0x65;
+constexpr WORD VK_NUMPAD6 = 0x66;
+constexpr WORD VK_NUMPAD7 = 0x67;
+constexpr WORD VK_NUMPAD8 = 0x68;
+constexpr WORD VK_NUMPAD9 = 0x69;
 constexpr WORD VK_MULTIPLY = 0x6A;
 constexpr WORD VK_ADD = 0x6B;
 constexpr WORD VK_SUBTRACT = 0x6D;
 constexpr WORD VK_DECIMAL = 0x6E;
 constexpr WORD VK_DIVIDE = 0x6F;
 constexpr WORD VK_F1 = 0x70;
-constexpr WORD VK_F10 = 0x79;
+constexpr WORD VK_F2 = 0x71;
+constexpr WORD VK_F3 = 0x72;
+constexpr WORD VK_F4 = 0x73;
+constexpr WORD VK_F5 = 0x74;
+constexpr WORD VK_F6 = 0x75;
+constexpr WORD VK_F7 = 0x76;
+constexpr WORD VK_F8 = 0x77;
+constexpr WORD VK_F9 = 0x78;
+constexpr WORD VK_F10 = 0x79; // a system key: WM_SYSKEYDOWN
+constexpr WORD VK_F11 = 0x7A;
+constexpr WORD VK_F12 = 0x7B;
+constexpr WORD VK_F13 = 0x7C;
+constexpr WORD VK_F14 = 0x7D;
+constexpr WORD VK_F15 = 0x7E;
+constexpr WORD VK_F16 = 0x7F;
+constexpr WORD VK_F17 = 0x80;
+constexpr WORD VK_F18 = 0x81;
+constexpr WORD VK_F19 = 0x82;
+constexpr WORD VK_F20 = 0x83;
+constexpr WORD VK_F21 = 0x84;
+constexpr WORD VK_F22 = 0x85;
+constexpr WORD VK_F23 = 0x86;
+constexpr WORD VK_F24 = 0x87;
 constexpr WORD VK_NUMLOCK = 0x90;
-constexpr WORD VK_OEM_PLUS = 0xBB;
-constexpr WORD VK_OEM_COMMA = 0xBC;
-constexpr WORD VK_OEM_MINUS = 0xBD;
-constexpr WORD VK_OEM_PERIOD = 0xBE;
+constexpr WORD VK_SCROLL = 0x91;     // Scroll Lock
+constexpr WORD VK_OEM_1 = 0xBA;      // ;:
+constexpr WORD VK_OEM_PLUS = 0xBB;   // =+ on every layout the key with +
+constexpr WORD VK_OEM_COMMA = 0xBC;  // ,< on every layout the key with a comma
+constexpr WORD VK_OEM_MINUS = 0xBD;  // -_ on every layout the key with -
+constexpr WORD VK_OEM_PERIOD = 0xBE; // .> on every layout the key with a period
+constexpr WORD VK_OEM_2 = 0xBF;      // /?
+constexpr WORD VK_OEM_3 = 0xC0;      // `~
+constexpr WORD VK_OEM_4 = 0xDB;      // [{
+constexpr WORD VK_OEM_5 = 0xDC;      // \|
+constexpr WORD VK_OEM_6 = 0xDD;      // ]}
+constexpr WORD VK_OEM_7 = 0xDE;      // '"
+constexpr WORD VK_OEM_102 = 0xE2;    // the extra key of ISO keyboards, beside the left Shift
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
@@ -256,8 +318,8 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 
 #ifdef _WIN32
 // The calls that Windows programs make by these names, with the layer's part added; the macros
-// below put them in the place of the system's. Each keeps a failure's cause (GetLastError's
-// words) for LastPlatformError.
+// below put them in the place of the system's where TAVRIX_WIN32_HOOKS is defined. Each keeps a
+// failure's cause (GetLastError's words) for LastPlatformError.
 namespace Win32 {
 // The system's ChoosePixelFormat.
 int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request);
@@ -280,7 +342,10 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 
 } // namespace Tavrix
 
-#ifdef _WIN32
+// The library's own sources, and a program that defines TAVRIX_WIN32_HOOKS before its first
+// include of ours, make these calls through Tavrix::Win32; elsewhere the names stay the
+// system's, so a program's own members and functions of these names compile as on Linux.
+#if defined(_WIN32) && defined(TAVRIX_WIN32_HOOKS)
 #define ChoosePixelFormat ::Tavrix::Win32::ChoosePixelFormat
 #define SetPixelFormat ::Tavrix::Win32::SetPixelFormat
 #define wglCreateContext ::Tavrix::Win32::wglCreateContext

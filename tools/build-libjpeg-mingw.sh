@@ -15,36 +15,9 @@ if [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ]; then
   exit 0
 fi
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
-# apt-get source needs a deb-src entry; a fresh machine has the binary ones only. The new entry
-# names the same archive, suites and key as the main one.
-has_deb_src() {
-  grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ ||
-    grep -qs '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list
-}
-if ! has_deb_src; then
-  echo "Adding a deb-src entry for Debian's sources" >&2
-  as_root tee /etc/apt/sources.list.d/tavrix-src.sources >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-  as_root apt-get update -qq
-fi
-
-sources=$cache/sources
-mkdir -p "$sources"
-tarball=$sources/libjpeg-turbo_$version.orig.tar.gz
-if [ ! -f "$tarball" ]; then
-  if ! (cd "$sources" && apt-get source --download-only -qq "libjpeg-turbo=1:$version-2" >&2); then
-    # The index may still lack the source package (a new entry, or an index from before it).
-    as_root apt-get update -qq
-    (cd "$sources" && apt-get source --download-only -qq libjpeg-turbo >&2)
-  fi
-fi
+. "$repo/tools/debian-source.sh"
+tarball=$cache/sources/libjpeg-turbo_$version.orig.tar.gz
+[ -f "$tarball" ] || fetch_debian_source libjpeg-turbo "libjpeg-turbo=1:$version-2"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

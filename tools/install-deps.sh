@@ -5,14 +5,17 @@
 set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
-      libjpeg-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth x11-utils imagemagick)
-test=(libgtest-dev libbenchmark-dev libpng-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
-      weston x11-xserver-utils)
+      libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth
+      x11-utils imagemagick)
+# clang: the package tests build a viewer with a compiler whose default standard is C++14.
+test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
+      weston x11-xkb-utils x11-xserver-utils clang)
 
-# "windows": the cross compilers, GoogleTest's source, Wine, and the display and X tools the
-# tests run with.
-windows=(cmake make g++-mingw-w64-x86-64-win32 googletest wine wine64 xvfb xauth openbox xdotool
-         imagemagick locales)
+# "windows": the cross compilers, zlib built for them, dpkg-source (libpng is built from Debian's
+# source, see tools/build-libpng-mingw.sh), GoogleTest's source, pkg-config, Wine, and the
+# display and X tools the tests run with.
+windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
+         wine wine64 xvfb xauth openbox xdotool imagemagick locales)
 
 wanted=("${demo[@]}")
 [ "${1:-demo}" = test ] && wanted+=("${test[@]}")

@@ -1,92 +1,78 @@
 // Frame capture: the pixels of a frame, read back from the back buffer between the frame's
-// flush and its swap, and a PNG writer for them that needs no library.
+// flush and its swap, and written as a compressed PNG by libpng.
 #include "Tavrix.h"
 #include "TavrixGraphics.h"
 
-#include <array>
+#include <png.h>
+
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
-// --- PNG, written with stored (uncompressed) deflate blocks -------------------------------
+// What an encode holds, released however it ends: libpng leaves by longjmp on errors.
+struct TPngEncoder {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    std::jmp_buf Escape;
+    std::vector<std::uint8_t> File;
+    char Words[256] = {};
 
-std::uint32_t Crc32(const std::uint8_t *Data, size_t Size, std::uint32_t Crc = 0) {
-    static const std::array<std::uint32_t, 256> Table = [] {
-        std::array<std::uint32_t, 256> T{};
-        for (std::uint32_t N = 0; N < 256; ++N) {
-            std::uint32_t C = N;
-            for (int K = 0; K < 8; ++K)
-                C = (C & 1) ? 0xEDB88320u ^ (C >> 1) : C >> 1;
-            T[N] = C;
-        }
-        return T;
-    }();
-    Crc = ~Crc;
-    for (size_t I = 0; I < Size; ++I)
-        Crc = Table[(Crc ^ Data[I]) & 0xFF] ^ (Crc >> 8);
-    return ~Crc;
+    ~TPngEncoder() { png_destroy_write_struct(&Png, &Info); }
+};
+
+[[noreturn]] void EscapePngEncoder(png_structp Png, png_const_charp Message) {
+    auto *Encoder = static_cast<TPngEncoder *>(png_get_error_ptr(Png));
+    std::snprintf(Encoder->Words, sizeof Encoder->Words, "%s", Message);
+    std::longjmp(Encoder->Escape, 1);
 }
 
-void PutBigEndian(std::vector<std::uint8_t> &Out, std::uint32_t Value) {
-    for (int Shift = 24; Shift >= 0; Shift -= 8)
-        Out.push_back(static_cast<std::uint8_t>(Value >> Shift));
-}
-
-void Chunk(std::vector<std::uint8_t> &Out, const char Type[4],
-           const std::vector<std::uint8_t> &Data) {
-    PutBigEndian(Out, static_cast<std::uint32_t>(Data.size()));
-    const size_t TypeAt = Out.size();
-    Out.insert(Out.end(), Type, Type + 4);
-    Out.insert(Out.end(), Data.begin(), Data.end());
-    PutBigEndian(Out, Crc32(&Out[TypeAt], Data.size() + 4));
-}
-
-// A zlib stream of stored blocks: each row of the picture, behind its filter byte 0.
-std::vector<std::uint8_t> ZlibStored(const TFrameCapture &Capture) {
-    const size_t RowBytes = static_cast<size_t>(Capture.Width) * 4;
-    std::vector<std::uint8_t> Raw;
-    Raw.reserve((RowBytes + 1) * Capture.Height);
-    for (int Row = 0; Row < Capture.Height; ++Row) {
-        Raw.push_back(0);
-        const auto *Start = &Capture.Rgba[static_cast<size_t>(Row) * RowBytes];
-        Raw.insert(Raw.end(), Start, Start + RowBytes);
+void AppendPngBytes(png_structp Png, png_bytep Data, std::size_t Size) {
+    auto *Encoder = static_cast<TPngEncoder *>(png_get_io_ptr(Png));
+    bool Stored = true;
+    try {
+        Encoder->File.insert(Encoder->File.end(), Data, Data + Size);
+    } catch (const std::bad_alloc &) {
+        Stored = false;
     }
-    std::vector<std::uint8_t> Out = {0x78, 0x01};
-    constexpr size_t MaxBlock = 65535;
-    size_t Done = 0;
-    do {
-        const size_t Size = std::min(MaxBlock, Raw.size() - Done);
-        Out.push_back(Done + Size == Raw.size() ? 1 : 0); // the last block says so
-        Out.push_back(static_cast<std::uint8_t>(Size));
-        Out.push_back(static_cast<std::uint8_t>(Size >> 8));
-        Out.push_back(static_cast<std::uint8_t>(~Size));
-        Out.push_back(static_cast<std::uint8_t>(~Size >> 8));
-        Out.insert(Out.end(), Raw.begin() + static_cast<std::ptrdiff_t>(Done),
-                   Raw.begin() + static_cast<std::ptrdiff_t>(Done + Size));
-        Done += Size;
-    } while (Done < Raw.size());
-    std::uint32_t A = 1, B = 0; // Adler-32
-    for (const std::uint8_t Byte : Raw) {
-        A = (A + Byte) % 65521;
-        B = (B + A) % 65521;
-    }
-    PutBigEndian(Out, (B << 16) | A);
-    return Out;
+    if (!Stored)
+        png_error(Png, "not enough memory for the file");
 }
 
-std::vector<std::uint8_t> Png(const TFrameCapture &Capture) {
-    std::vector<std::uint8_t> Out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> Header;
-    PutBigEndian(Header, static_cast<std::uint32_t>(Capture.Width));
-    PutBigEndian(Header, static_cast<std::uint32_t>(Capture.Height));
-    Header.insert(Header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
-    Chunk(Out, "IHDR", Header);
-    Chunk(Out, "IDAT", ZlibStored(Capture));
-    Chunk(Out, "IEND", {});
-    return Out;
+// The bytes go to memory, which has nothing to flush.
+void FlushNothing(png_structp) {}
+
+// libpng's longjmp lands in this frame, so nothing here may need a destructor: every resource
+// lives in Encoder. Rows are filtered as libpng chooses, deflated at zlib's default level.
+void EncodePng(TPngEncoder &Encoder, const TFrameCapture &Capture, const AnsiString &FileName) {
+    if (setjmp(Encoder.Escape))
+        throw Exception("Cannot write " + FileName + ": " + Encoder.Words);
+    png_set_write_fn(Encoder.Png, &Encoder, AppendPngBytes, FlushNothing);
+    png_set_IHDR(Encoder.Png, Encoder.Info, static_cast<png_uint_32>(Capture.Width),
+                 static_cast<png_uint_32>(Capture.Height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(Encoder.Png, Encoder.Info);
+    const std::size_t RowBytes = static_cast<std::size_t>(Capture.Width) * 4;
+    for (int Row = 0; Row < Capture.Height; ++Row)
+        png_write_row(Encoder.Png, &Capture.Rgba[static_cast<std::size_t>(Row) * RowBytes]);
+    png_write_end(Encoder.Png, nullptr);
+}
+
+// The capture as a PNG file: 8-bit RGBA, not interlaced, no chunk but IHDR, IDAT and IEND.
+std::vector<std::uint8_t> Png(const TFrameCapture &Capture, const AnsiString &FileName) {
+    TPngEncoder Encoder;
+    Encoder.Png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &Encoder, EscapePngEncoder, nullptr);
+    if (Encoder.Png)
+        Encoder.Info = png_create_info_struct(Encoder.Png);
+    if (!Encoder.Info)
+        throw Exception("Cannot write " + FileName + ": not enough memory for libpng");
+    EncodePng(Encoder, Capture, FileName);
+    return std::move(Encoder.File);
 }
 
 } // namespace
@@ -114,7 +100,7 @@ void TTavrix::SaveFrameAsPng(const AnsiString &FileName) {
     const TFrameCapture Capture = CaptureFrame();
     if (Capture.Width <= 0 || Capture.Height <= 0)
         throw Exception("The frame cannot be saved: the client area is empty");
-    const std::vector<std::uint8_t> File = Png(Capture);
+    const std::vector<std::uint8_t> File = Png(Capture, FileName);
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> Out(std::fopen(FileName.c_str(), "wb"),
                                                                std::fclose);
     if (!Out)

@@ -142,8 +142,9 @@ public:
     // Throws Exception when the form's rendering context is not current, or when an override
     // of RenderFrame did not run the base's.
     TFrameCapture CaptureFrame();
-    // Draws one frame and writes it to the file as a PNG picture (RGBA, 8 bits); throws
-    // Exception with the reason when it cannot be captured or written.
+    // Draws one frame and writes it to the file as a PNG picture (RGBA, 8 bits, compressed by
+    // libpng: a frame of the demo takes a few tens of KB); throws Exception with the reason
+    // when it cannot be captured or written.
     void SaveFrameAsPng(const AnsiString &FileName);
 
     // The camera and the spin as one line, for instance "phi=30 theta=0 distance=10 shiftx=0

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace Tavrix {
 inline namespace Names {
@@ -14,8 +15,54 @@ namespace {
 bool GQuit = false;
 int GModalDepth = 0;
 bool GFailMakeCurrent = false;
+bool GExceptionsAtMessage = false; // the loop running handles handlers' exceptions at the message
+bool GExceptionBoxOpen = false;    // ShowException's box is open
+
+// The time ShowException's box is open, however it ends.
+struct TExceptionBox {
+    TExceptionBox() { GExceptionBoxOpen = true; }
+    ~TExceptionBox() { GExceptionBoxOpen = false; }
+    TExceptionBox(const TExceptionBox &) = delete;
+    TExceptionBox &operator=(const TExceptionBox &) = delete;
+};
+
+// To the program's own handler when it has set one, else into a box.
+void HandOn(Exception &E) {
+    if (Application->OnException)
+        Application->OnException(E);
+    else
+        Application->ShowException(&E);
+}
 
 } // namespace
+
+TExceptionsAtMessage::TExceptionsAtMessage(bool Handled)
+    : FPrevious(std::exchange(GExceptionsAtMessage, Handled)) {}
+
+TExceptionsAtMessage::~TExceptionsAtMessage() {
+    GExceptionsAtMessage = FPrevious;
+}
+
+// An exception of another type becomes an Exception with an empty message, as the entry point
+// shows one.
+void HandleDispatchException() {
+    if (!GExceptionsAtMessage)
+        throw;
+    try {
+        throw;
+    } catch (Exception &E) {
+        HandOn(E);
+    } catch (...) {
+        Exception Unknown("");
+        HandOn(Unknown);
+    }
+}
+
+void WriteNoticeLine(const AnsiString &Prefix, const AnsiString &Text) {
+    AnsiString Line = Prefix + ": " + Text;
+    std::replace(Line.begin(), Line.end(), '\n', ' ');
+    std::fprintf(stderr, "%s\n", Line.c_str());
+}
 
 bool InputBlocked() {
     return GModalDepth > 0;
@@ -101,6 +148,7 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
+    const TExceptionsAtMessage AtMessage(true);
     if (FMainForm)
         FMainForm->Show();
     while (!GQuit)
@@ -108,6 +156,7 @@ void TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
+    const TExceptionsAtMessage AtMessage(true);
     if (!GQuit)
         RunLoopTurn(Clock::now());
 }
@@ -122,10 +171,11 @@ bool TApplication::Terminated() const {
 
 void TApplication::ShowException(Exception *E) {
     const AnsiString Text = E ? E->Message() : AnsiString();
-    if (!VideoReady()) {
-        std::fprintf(stderr, "tavrix: %s\n", Text.c_str());
+    if (!VideoReady() || GExceptionBoxOpen) {
+        WriteNoticeLine("tavrix", Text);
         return;
     }
+    const TExceptionBox Open;
     RunMessageBox({nullptr, ProgramTitle(), Text, MB_OK});
 }
 
@@ -153,6 +203,8 @@ void UseVideoDriver(const char *Name) {
 }
 
 bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeout) {
+    // A handler's exception is the test's to see.
+    const TExceptionsAtMessage ToTheTest(false);
     const auto Deadline = Clock::now() + Timeout;
     while (!Done()) {
         if (GQuit || Clock::now() >= Deadline)

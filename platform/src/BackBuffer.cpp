@@ -1,5 +1,6 @@
 // The pixels of the frame being drawn, read from the back buffer before the swap: after the
-// swap software GL reads zeros from the front buffer.
+// swap software GL reads zeros from the front buffer. A single-buffered surface (SDL's offscreen
+// driver) draws into its front buffer, and that is read.
 #include "TavrixGraphics.h"
 
 #include <GL/gl.h>
@@ -22,7 +23,9 @@ void ReadBackBuffer(int &Width, int &Height, std::vector<std::uint8_t> &Rgba) {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadBuffer(GL_BACK);
+    GLboolean DoubleBuffered = GL_TRUE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &DoubleBuffered);
+    glReadBuffer(DoubleBuffered ? GL_BACK : GL_FRONT);
     glReadPixels(Viewport[0], Viewport[1], Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Rgba.data());
     glPopAttrib();
     glPopClientAttrib();

@@ -3,7 +3,8 @@
 // the same for every backend, and each backend keeps its native types in its own header.
 //
 // The shared files (platform/src):
-//   Application.cpp   the application object, quit and modal blocking, the timer component
+//   Application.cpp   the application object, quit and modal blocking, handlers' exceptions,
+//                     the timer component
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
@@ -14,11 +15,13 @@
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 //   Scale.cpp         logical and device pixels, the scale of a DPI value
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
-//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
+//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
+//                     exposes that a driver does not report
+//   Keys.cpp          virtual-key codes, system keys and the characters of key presses
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
-//   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
+//   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
@@ -128,8 +131,31 @@ void PostQuit();
 bool QuitPosted();
 void ClearQuit();
 
+// Exceptions from the handlers of dispatched messages and timer ticks (Application.cpp). While
+// a scope that handles them lives (Application->Run, ProcessMessages, a box's own loop), such an
+// exception is handled at its message (HandleDispatchException) and the loop goes on; while one
+// that does not lives (the testing header's RunUntil), and outside every scope, it is thrown on
+// to the caller of the loop.
+class TExceptionsAtMessage {
+public:
+    explicit TExceptionsAtMessage(bool Handled);
+    ~TExceptionsAtMessage();
+    TExceptionsAtMessage(const TExceptionsAtMessage &) = delete;
+    TExceptionsAtMessage &operator=(const TExceptionsAtMessage &) = delete;
+
+private:
+    bool FPrevious;
+};
+// Only inside a catch: gives the exception being handled to Application->OnException, or to
+// ShowException, where the scope handles exceptions at the message; else throws it on.
+void HandleDispatchException();
+// The line a box or an exception gives on standard error where it cannot be shown: Prefix, ": "
+// and the text, its line breaks as spaces (Application.cpp).
+void WriteNoticeLine(const AnsiString &Prefix, const AnsiString &Text);
+
 // Message parameters as Win32 packs them, for real input and a test's alike (Messages.cpp).
-// The key message: a system key (WM_SYSKEY...) with Alt held, and F10.
+// The key message: a system key (WM_SYSKEY...) with Alt held (and not Ctrl: Win32's AltGr), and
+// F10.
 UINT KeyMessage(WORD Key, bool Alt, bool Down);
 // A key's lParam: repeat count 1, the scan code, and the Alt, previous-state and release bits.
 LPARAM KeyData(unsigned ScanCode, bool Alt, bool Repeat, bool Down);

@@ -39,8 +39,16 @@ template <TPixelLayout Layout>
 TPixel Pack(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue, std::uint8_t Alpha) {
     if constexpr (Layout == TPixelLayout::Rgba)
         return {Red, Green, Blue, 255};
+    else if constexpr (Layout == TPixelLayout::RgbaWithAlpha)
+        return {Red, Green, Blue, Alpha};
     else
         return {Blue, Green, Red, Alpha};
+}
+
+// The fourth byte of a pixel whose file has no alpha: opaque where the layout keeps alpha, 0 in
+// a DIB's reserved byte.
+template <TPixelLayout Layout> constexpr std::uint8_t NoAlpha() {
+    return Layout == TPixelLayout::RgbaWithAlpha ? 255 : 0;
 }
 
 void Store(std::uint8_t *Target, const TPixel &Pixel) {
@@ -173,6 +181,7 @@ struct TBitmapReader::TDecoder {
     bool TopDown = false;
     std::uint32_t Bits = 0, Compression = BiRgb;
     std::array<TChannel, 4> Channels; // red, green, blue, alpha of 16- and 32-bit words
+    bool AlphaMask = false;           // the file's masks give alpha, not just a reserved byte
     std::array<std::array<std::uint8_t, 3>, 256> Palette{}; // blue, green, red; missing: black
 
     [[noreturn]] void Refuse(const AnsiString &Why) const {
@@ -262,7 +271,9 @@ void TBitmapReader::TDecoder::ReadHeaders(std::uint64_t MaxPixels) {
             ReadBytes(Info + InfoBytes, MasksEnd - InfoBytes);
         for (std::size_t Channel = 0; Channel < 3; ++Channel)
             Channels[Channel] = TChannel(Get32(Info + RedMaskAt + 4 * Channel));
-        Channels[3] = TChannel(MasksEnd > AlphaMaskAt ? Get32(Info + AlphaMaskAt) : 0);
+        const std::uint32_t Alpha = MasksEnd > AlphaMaskAt ? Get32(Info + AlphaMaskAt) : 0;
+        Channels[3] = TChannel(Alpha);
+        AlphaMask = Alpha != 0;
     } else if (Bits == 16) {
         Channels = {TChannel(0x7C00), TChannel(0x03E0), TChannel(0x001F), TChannel()};
     } else if (Bits == 32) {
@@ -336,14 +347,16 @@ void TBitmapReader::TDecoder::DecodeRow(const std::uint8_t *__restrict Source,
         break;
     case 24:
         for (int X = 0; X < Width; ++X, Source += 3, Target += 4)
-            Store(Target, Pack<Layout>(Source[2], Source[1], Source[0], 0));
+            Store(Target, Pack<Layout>(Source[2], Source[1], Source[0], NoAlpha<Layout>()));
         break;
     default: { // 16 and 32 bits: words split by the masks
         const std::size_t WordBytes = Bits / 8;
+        const bool Opaque = Layout == TPixelLayout::RgbaWithAlpha && !AlphaMask;
         for (int X = 0; X < Width; ++X, Source += WordBytes, Target += 4) {
             const std::uint32_t Word = WordBytes == 2 ? Get16(Source) : Get32(Source);
-            Store(Target, Pack<Layout>(Channels[0].From(Word), Channels[1].From(Word),
-                                       Channels[2].From(Word), Channels[3].From(Word)));
+            Store(Target,
+                  Pack<Layout>(Channels[0].From(Word), Channels[1].From(Word),
+                               Channels[2].From(Word), Opaque ? 255 : Channels[3].From(Word)));
         }
         break;
     }
@@ -394,7 +407,8 @@ void TBitmapReader::TDecoder::DecodeRle(const TRows &Rows, const std::array<TPix
 template <TPixelLayout Layout> void TBitmapReader::TDecoder::Read(const TRows &Rows) {
     std::array<TPixel, 256> Colours;
     for (std::size_t Index = 0; Index < Colours.size(); ++Index)
-        Colours[Index] = Pack<Layout>(Palette[Index][2], Palette[Index][1], Palette[Index][0], 0);
+        Colours[Index] = Pack<Layout>(Palette[Index][2], Palette[Index][1], Palette[Index][0],
+                                      NoAlpha<Layout>());
     File.clear();
     if (!File.seekg(static_cast<std::streamoff>(PixelOffset)))
         Refuse("cannot be read");
@@ -438,10 +452,11 @@ int TBitmapReader::Height() const {
 void TBitmapReader::Read(void *Pixels, TPixelLayout Layout) {
     const TRows Rows{static_cast<std::uint8_t *>(Pixels), static_cast<std::size_t>(Width()),
                      Height(), FDecoder->TopDown};
-    if (Layout == TPixelLayout::Rgba)
-        FDecoder->Read<TPixelLayout::Rgba>(Rows);
-    else
-        FDecoder->Read<TPixelLayout::Dib>(Rows);
+    switch (Layout) {
+    case TPixelLayout::Dib: FDecoder->Read<TPixelLayout::Dib>(Rows); break;
+    case TPixelLayout::Rgba: FDecoder->Read<TPixelLayout::Rgba>(Rows); break;
+    case TPixelLayout::RgbaWithAlpha: FDecoder->Read<TPixelLayout::RgbaWithAlpha>(Rows); break;
+    }
 }
 
 TBitmap::TBitmap() = default;

@@ -105,5 +105,9 @@ void ClearPlatformError() {
     TavrixDetail::LastFailure().clear();
 }
 
+void RecordPlatformError(const AnsiString &Cause) {
+    TavrixDetail::RecordFailure(Cause);
+}
+
 } // namespace Names
 } // namespace Tavrix

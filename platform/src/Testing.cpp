@@ -112,7 +112,7 @@ TColor TFrameLog::PixelAt(int X, int Y) const {
 }
 
 LRESULT SendKey(TCustomForm &Form, WORD Key, TShiftState Shift) {
-    const bool Alt = Shift.Contains(ssAlt);
+    const bool Alt = Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl); // Ctrl+Alt: AltGr
     const TModifierOverride Held(Shift);
     return Form.Perform(KeyMessage(Key, Alt, true), Key, KeyData(0, Alt, false, true));
 }

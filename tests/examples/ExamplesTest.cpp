@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -114,29 +115,38 @@ TRun RunProgram(const std::vector<std::string> &Command, const std::string &Outp
     return Result;
 }
 
-// The texture of the textured model: four quadrants of plain colour, each 32 pixels square.
-constexpr TColor TopLeft = 0x0000FF, TopRight = 0x00FF00, BottomLeft = 0xFF0000,
-                 BottomRight = 0x00FFFF;
+// The picture of the textured model: twice as wide as high, four quadrants of plain colour,
+// the bottom right one transparent.
+constexpr TColor TopLeft = 0x0000FF, TopRight = 0x00FF00, BottomLeft = 0xFF0000;
+constexpr int PictureWidth = 128, PictureHeight = 64;
 
-void WriteQuadrantTexture(const std::string &FileName) {
+void WriteQuadrantPicture(const std::string &FileName) {
     TavrixImageFiles::TBmpLayout Layout;
-    Layout.Width = Layout.Height = 64;
+    Layout.Width = PictureWidth;
+    Layout.Height = PictureHeight;
+    Layout.BitsPerPixel = 32;
+    Layout.AlphaMask = true;
     TavrixImageFiles::WriteBmp(FileName, Layout, [](int X, int Y) {
-        const TRgb C =
-            Channels(Y < 32 ? (X < 32 ? TopLeft : TopRight) : (X < 32 ? BottomLeft : BottomRight));
+        const bool Left = X < PictureWidth / 2, Top = Y < PictureHeight / 2;
+        if (!Left && !Top)
+            return TavrixImageFiles::TBgra{255, 255, 255, 0};
+        const TRgb C = Channels(Top ? (Left ? TopLeft : TopRight) : BottomLeft);
         return TavrixImageFiles::TBgra{static_cast<std::uint8_t>(C.B),
                                        static_cast<std::uint8_t>(C.G),
                                        static_cast<std::uint8_t>(C.R), 255};
     });
 }
 
-// Where a point of the plane z = 0 lands in the picture, seen from the base's camera (10 units
-// away on z, nothing turned) through its frustum (0.1 wide at the near plane 0.3).
-TRgb AtScenePoint(const TestSupport::TPngPicture &Picture, double X, double Y) {
-    const double Aspect = static_cast<double>(Picture.Height) / Picture.Width;
-    const double NdcX = 0.3 * X, NdcY = 0.3 * Y / Aspect;
-    return At(Picture, static_cast<int>((1 + NdcX) / 2 * Picture.Width),
-              static_cast<int>((1 - NdcY) / 2 * Picture.Height));
+// How far the picture's own colours reach from (X, Y) in steps of (Dx, Dy), in pixels.
+int Reach(const TestSupport::TPngPicture &Picture, int X, int Y, int Dx, int Dy, TColor Outside) {
+    int Steps = 0;
+    while (X >= 0 && Y >= 0 && X < Picture.Width && Y < Picture.Height &&
+           !Is(At(Picture, X, Y), Outside)) {
+        X += Dx;
+        Y += Dy;
+        ++Steps;
+    }
+    return Steps;
 }
 
 struct TExampleCase {
@@ -174,17 +184,34 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
          }},
         {"textured model", TAVRIX_EXAMPLE_TEXTURED_MODEL,
          [](const auto &Scratch) {
-             WriteQuadrantTexture(Scratch.File("quadrants.bmp"));
+             WriteQuadrantPicture(Scratch.File("quadrants.bmp"));
              return std::vector<std::string>{Scratch.File("quadrants.bmp"),
                                              Scratch.File("frame.png")};
          },
          [](const TestSupport::TPngPicture &Picture) {
-             // The tile spans -1.5..1.5: the middle of each quadrant, the right way up.
-             EXPECT_TRUE(Is(AtScenePoint(Picture, -0.75, 0.75), TopLeft));
-             EXPECT_TRUE(Is(AtScenePoint(Picture, 0.75, 0.75), TopRight));
-             EXPECT_TRUE(Is(AtScenePoint(Picture, -0.75, -0.75), BottomLeft));
-             EXPECT_TRUE(Is(AtScenePoint(Picture, 0.75, -0.75), BottomRight));
-             EXPECT_TRUE(Is(At(Picture, 0, 0), 0x303030));
+             constexpr TColor Background = 0x303030;
+             // The client area the resource asks for, whatever the desktop's frame.
+             EXPECT_EQ(Picture.Width, 640);
+             EXPECT_EQ(Picture.Height, 480);
+             // The tile's edges, found from just above and just left of the middle, where the
+             // opaque quadrants are.
+             const int Cx = Picture.Width / 2, Cy = Picture.Height / 2;
+             const int HalfWidth = Reach(Picture, Cx, Cy - 4, -1, 0, Background);
+             const int HalfHeight = Reach(Picture, Cx - 4, Cy, 0, -1, Background);
+             // The tile has the picture's shape and is framed to the window: its corners lie
+             // on a circle that just fits the window's height (seen in perspective, so a
+             // little inside it).
+             EXPECT_NEAR(HalfWidth, 2 * HalfHeight, 3);
+             const double HalfDiagonal = std::hypot(HalfWidth, HalfHeight);
+             EXPECT_LE(HalfDiagonal, Picture.Height / 2 + 1);
+             EXPECT_GE(HalfDiagonal, 0.9 * Picture.Height / 2);
+             // The middle of each quadrant, the right way up; the transparent one shows the
+             // background through the tile.
+             EXPECT_TRUE(Is(At(Picture, Cx - HalfWidth / 2, Cy - HalfHeight / 2), TopLeft));
+             EXPECT_TRUE(Is(At(Picture, Cx + HalfWidth / 2, Cy - HalfHeight / 2), TopRight));
+             EXPECT_TRUE(Is(At(Picture, Cx - HalfWidth / 2, Cy + HalfHeight / 2), BottomLeft));
+             EXPECT_TRUE(Is(At(Picture, Cx + HalfWidth / 2, Cy + HalfHeight / 2), Background));
+             EXPECT_TRUE(Is(At(Picture, 0, 0), Background));
          }},
     };
     for (const TExampleCase &Case : Cases) {
@@ -211,6 +238,17 @@ TEST(Examples, ALitCubeThatCannotSaveItsFrameSaysWhyAndEndsWithExitCodeOne) {
     EXPECT_NE(Result.Output.find("lit_cube: Cannot write /nonexistent-folder/f.png"),
               std::string::npos)
         << Result.Output;
+}
+
+TEST(Examples, ATexturedModelGivenNoPictureSaysWhyAndEndsWithExitCodeOneWithoutABox) {
+    const TavrixImageFiles::TScratchDirectory Scratch;
+    std::ofstream(Scratch.File("notes.png")) << "not a picture";
+    const TRun Result = RunProgram(
+        {TAVRIX_EXAMPLE_TEXTURED_MODEL, Scratch.File("notes.png"), Scratch.File("frame.png")},
+        Scratch.File("output.txt"), 20s);
+    EXPECT_EQ(Result.Ended, "exit code 1");
+    EXPECT_NE(Result.Output.find("textured_model: "), std::string::npos) << Result.Output;
+    EXPECT_NE(Result.Output.find(Scratch.File("notes.png")), std::string::npos) << Result.Output;
 }
 
 } // namespace

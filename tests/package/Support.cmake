@@ -9,10 +9,11 @@ function(run step)
   endif()
 endfunction()
 
-# Runs the consumer viewer (consumer/main.cpp, however it was built) and checks that it ended
-# on its own with exit code 0 after drawing its scene.
+# Runs the consumer viewer (consumer/main.cpp, however it was built; through the emulator that
+# may follow, Wine for a Windows build) and checks that it ended on its own with exit code 0
+# after drawing its scene.
 function(check_consumer binary)
-  execute_process(COMMAND ${binary} RESULT_VARIABLE result OUTPUT_VARIABLE output
+  execute_process(COMMAND ${ARGN} ${binary} RESULT_VARIABLE result OUTPUT_VARIABLE output
     ERROR_VARIABLE errors TIMEOUT 60)
   message(STATUS "${binary}: ${output}${errors}")
   if(NOT result EQUAL 0)

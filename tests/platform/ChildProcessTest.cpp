@@ -1,8 +1,9 @@
 // What touches the whole process runs in a child (platform_probe): start-up without a display,
 // the choice between Wayland and X11, an explicit offscreen driver, the user's locale (numbers,
-// titles), boxes with no display or without their font libraries, a display without GLX, a
-// window destroyed in a race with the X server, the main form whose closing ends the message
-// loop, and a form shown, maximised and restored on X11 and on Wayland (under a nested weston).
+// titles), boxes with no display, on the offscreen driver or without their font libraries, a
+// display without GLX, a window destroyed in a race with the X server, the main form whose
+// closing ends the message loop, and a form shown, maximised and restored on X11 and on Wayland
+// (under a nested weston).
 #include "NestedWeston.h"
 #include "XTools.h"
 
@@ -59,9 +60,11 @@ struct TNoDisplayCase {
 
 TEST(ChildProcessTest, WithoutAReachableDisplayInitializeThrowsAndNoWindowIsMade) {
     const TNoDisplayCase Cases[] = {
+        // SDL would quietly take its offscreen driver here; the program does not.
         {"DISPLAY unset", "-u DISPLAY", "x11"},
-        // SDL would take this as its driver; the program does not.
-        {"DISPLAY unset, SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=offscreen", "x11"},
+        // Only the first driver of the list counts, as SDL reads it.
+        {"DISPLAY unset, SDL_VIDEODRIVER=x11,offscreen", "-u DISPLAY SDL_VIDEODRIVER=x11,offscreen",
+         "x11"},
         {"no server at DISPLAY", "DISPLAY=:9999", "x11"},
         {"no compositor at WAYLAND_DISPLAY, DISPLAY unset",
          "-u DISPLAY WAYLAND_DISPLAY=tavrix-no-compositor", "wayland"},
@@ -140,6 +143,25 @@ TEST(ChildProcessTest, OffscreenDriverChosenByTheProgramRunsWithoutADisplay) {
     EXPECT_TRUE(Contains(Output, "shown, X11 window 0")) << Output;
 }
 
+// The user's explicit request, in any case, for a run without a display (batch rendering).
+TEST(ChildProcessTest, OffscreenDriverNamedBySdlVideodriverRunsWithoutADisplay) {
+    for (const char *Environment :
+         {"-u DISPLAY SDL_VIDEODRIVER=offscreen", "-u DISPLAY SDL_VIDEODRIVER=Offscreen,x11",
+          "SDL_VIDEODRIVER=offscreen"}) {
+        SCOPED_TRACE(Environment);
+        const std::string Output = RunProbe(Environment, "initialize");
+        EXPECT_TRUE(Contains(Output, "initialized\nX11 window: no\n")) << Output;
+    }
+}
+
+// The offscreen driver's boxes would wait for ever for input that never comes.
+TEST(ChildProcessTest, BoxesOnTheOffscreenDriverReachStandardErrorAndReturn) {
+    const std::string Output = RunProbe("-u DISPLAY SDL_VIDEODRIVER=offscreen", "offscreen-boxes");
+    EXPECT_TRUE(Contains(Output, "platform_probe: Dwa wiersze tekstu\n")) << Output;
+    EXPECT_TRUE(Contains(Output, "platform_probe: Zły plik\n")) << Output;
+    EXPECT_TRUE(Contains(Output, "returned\n")) << Output;
+}
+
 TEST(ChildProcessTest, BoxAnsweredAtOnceNeedsNoDisplay) {
     const std::string Output = RunProbe("-u DISPLAY", "answered-box");
     EXPECT_EQ(Output, "asked 1\n");
@@ -158,9 +180,11 @@ struct TFontCase {
     const char *Text;
 };
 
-TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItShowNoText) {
+// Without its font a box draws no text: its title and text reach standard error instead.
+TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItGiveTheirTextOnStandardError) {
     char Folder[] = "/tmp/tavrix-font-libraries-XXXXXX";
     ASSERT_NE(mkdtemp(Folder), nullptr);
+    const std::string Line = "Czcionka: Zażółć gęślą jaźń\n";
     const TFontCase Cases[] = {
         {"the libraries installed", "", "text: drawn\n"},
         {"SDL2_ttf unloadable", "libSDL2_ttf-2.0.so.0", "text: none\n"},
@@ -174,6 +198,7 @@ TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItShowNoText) {
         const std::string Output = RunProbe(std::string("LD_LIBRARY_PATH=") + Folder, "box-font");
         EXPECT_TRUE(Contains(Output, "opened\n")) << Output;
         EXPECT_TRUE(Contains(Output, Case.Text)) << Output;
+        EXPECT_EQ(Contains(Output, Line), *Case.Broken != 0) << Output;
         if (*Case.Broken) {
             // The loader's own words name the file and what is wrong with it.
             EXPECT_TRUE(Contains(Output, "cause: Message box font: " + Broken)) << Output;

@@ -1,8 +1,9 @@
 // A child process for what changes a whole process: start-up without a display, in another
-// locale or without GLX, titles as X tools read them, a box's font, and the application's main
-// form. Prints what happened, one fact a line, for ChildProcessTest. Usage: platform_probe MODE,
-// MODE one of initialize, offscreen, format, answered-box, unanswered-box, box-font, title,
-// named, pixel-format, main-form, maximise, destroy-after-wakeup GRAB_SERVER
+// locale or without GLX, titles as X tools read them, boxes offscreen and a box's font, and the
+// application's main form. Prints what happened, one fact a line, for ChildProcessTest.
+// Usage: platform_probe MODE, MODE one of initialize, offscreen, format, answered-box,
+// unanswered-box, offscreen-boxes, box-font, title, named, pixel-format, main-form, maximise,
+// destroy-after-wakeup GRAB_SERVER
 #include "PictureForm.h"
 #include "TavrixTesting.h"
 #include "XTools.h"
@@ -107,6 +108,17 @@ int AnsweredBox() {
 
 int UnansweredBox() {
     ShowMessage("Brak ekranu");
+    Exception Error("Zły plik");
+    Application->ShowException(&Error);
+    Say("returned");
+    return 0;
+}
+
+// Boxes on the driver that SDL_VIDEODRIVER names (the offscreen one): a text of two lines and an
+// exception.
+int OffscreenBoxes() {
+    Application->Initialize();
+    ShowMessage("Dwa wiersze\ntekstu");
     Exception Error("Zły plik");
     Application->ShowException(&Error);
     Say("returned");
@@ -319,6 +331,8 @@ int main(int argc, char **argv) {
         return AnsweredBox();
     if (!std::strcmp(Mode, "unanswered-box"))
         return UnansweredBox();
+    if (!std::strcmp(Mode, "offscreen-boxes"))
+        return OffscreenBoxes();
     if (!std::strcmp(Mode, "box-font"))
         return BoxFont();
     if (!std::strcmp(Mode, "title"))

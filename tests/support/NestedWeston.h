@@ -94,7 +94,7 @@ public:
         std::vector<std::string> Variables = {"WAYLAND_DISPLAY=" + FSocket};
         if (const char *Options = std::getenv("TAVRIX_WAYLAND_LSAN_OPTIONS"))
             Variables.push_back(std::string("LSAN_OPTIONS=") + Options);
-        if (const char *Preload = std::getenv("TAVRIX_WAYLAND_PRELOAD")) {
+        if (const char *Preload = std::getenv("TAVRIX_EGL_PRELOAD")) {
             const char *Own = std::getenv("LD_PRELOAD");
             Variables.push_back(std::string("LD_PRELOAD=") + Preload + ":" + (Own ? Own : ""));
         }

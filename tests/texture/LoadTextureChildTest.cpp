@@ -31,14 +31,6 @@ struct TChildLoad {
     std::size_t LargestArray = 0;
 };
 
-long StatusKiB(const char *Field) {
-    std::ifstream Status("/proc/self/status");
-    for (std::string Line; std::getline(Status, Line);)
-        if (Line.rfind(Field, 0) == 0)
-            return std::atol(Line.c_str() + std::strlen(Field));
-    return 0;
-}
-
 TChildLoad LoadInChild(const std::string &Path, int AllowedMs) {
     int Pipe[2];
     if (pipe(Pipe) != 0)

@@ -2,6 +2,7 @@
 // fuzzer found (tests/data/fuzz-found) through LoadTexture: good files load with their
 // reference's size and pixels, questionable ones load correctly or fail cleanly, bad ones fail
 // cleanly or load something, and none of them crashes (or leaks, under valgrind).
+#include "CorpusTestName.h"
 #include "ShownMessages.h"
 #include "Teksturowanie.h"
 
@@ -175,16 +176,7 @@ TEST_P(TextureCorpus, LoadsOrFailsCleanly) {
         ExpectMatchesReference(Pixels.get(), Width, Height, File);
 }
 
-std::string TestName(const testing::TestParamInfo<TCorpusFile> &Info) {
-    std::string Name =
-        std::filesystem::path(Info.param.Path).is_absolute()
-            ? "fuzz_found_" + std::filesystem::path(Info.param.Path).filename().string()
-            : Info.param.Path;
-    std::replace_if(
-        Name.begin(), Name.end(), [](unsigned char C) { return !std::isalnum(C); }, '_');
-    return Name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Images, TextureCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Images, TextureCorpus, testing::ValuesIn(CorpusFiles()),
+                         CorpusTestName<TCorpusFile>);
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -56,6 +58,15 @@ inline void WriteBytes(const std::string &Path, const std::string &Bytes) {
 inline std::string ReadBytes(const std::string &Path) {
     std::ifstream Stream(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(Stream), {});
+}
+
+// A field of the process's /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 without one.
+inline long StatusKiB(const char *Field) {
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.rfind(Field, 0) == 0)
+            return std::atol(Line.c_str() + std::strlen(Field));
+    return 0;
 }
 
 // Makes a JPEG's frame header (baseline, progressive or arithmetic-coded) claim another size.

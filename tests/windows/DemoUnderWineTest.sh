@@ -15,24 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# Waits up to 20 s for the command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-# Wine may replace a window's X window while it sets the window up: only a mapped one counts,
-# and it is looked up again for each step.
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shows() { [ -n "$(window_named "$1")" ]; }
-gone() { [ -z "$(window_named "$1")" ]; }
+. "$(dirname "$0")/WineWindows.sh"
 shot() { import -window "$window" "$shots/$1.png"; }
 # How bright the middle of a shot is, from 0 to 1.
 centre_brightness() {
@@ -88,11 +71,5 @@ box=$(window_named '^TTavrix$')
 xdotool windowactivate --sync "$box" key --delay 0 Return
 wait_for gone '^TTavrix$' || fail "Enter left the about box open"
 
-# Escape ends the program with exit code 0.
-window=$(window_named '^Tavrix, OpenGL')
-xdotool windowactivate --sync "$window" key --delay 0 Escape
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "the demo ended with exit code $status"
+end_with_escape demo
 echo "the demo drew, turned, showed its box and ended with 0"

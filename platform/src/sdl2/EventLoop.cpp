@@ -45,7 +45,11 @@ void FireDueTimers() {
         // The next tick counts from this one: no burst to catch up after a slow frame, and
         // never two ticks closer together than the interval.
         Entry->Due = Clock::now() + std::chrono::milliseconds(Timer->Interval());
-        Timer->OnTimer()(Timer);
+        try {
+            Timer->OnTimer()(Timer);
+        } catch (...) {
+            HandleDispatchException();
+        }
         if (QuitPosted())
             return;
     }

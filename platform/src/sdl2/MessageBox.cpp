@@ -6,7 +6,10 @@
 //
 // A box is a nested message loop that returns when the box is dismissed (OK button, Enter,
 // Space, Escape, its close button) or the program is asked to quit. While it is open the forms
-// get paints, size changes and timer ticks, but no keyboard or mouse input.
+// get paints, size changes and timer ticks, but no keyboard or mouse input; what their handlers
+// throw meanwhile is handled at the message, as in Application->Run. Where a box cannot be
+// shown (no display, SDL's offscreen driver, no window) or its font cannot be loaded, its title
+// and text go to standard error as one line.
 //
 // A box is laid out in logical pixels and drawn at the scale of its owner (or, without one, of
 // a new window on the desktop): text, icon and button grow with it.
@@ -21,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -340,16 +342,24 @@ void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
         StartVideo();
     } catch (const Exception &E) {
         // Nowhere to show it: the text still reaches the user.
-        std::fprintf(stderr, "%s: %s\n", Shown.Title.c_str(), Shown.Text.c_str());
+        WriteNoticeLine(Shown.Title, Shown.Text);
+        return;
+    }
+    // The offscreen driver's windows reach no screen and get no input: a box would wait for
+    // ever.
+    if (Offscreen()) {
+        WriteNoticeLine(Shown.Title, Shown.Text);
         return;
     }
     TBoxWindow Box(Shown);
-    if (!Box.Opened()) {
-        std::fprintf(stderr, "%s: %s\n", Shown.Title.c_str(), Shown.Text.c_str());
+    // Without its font a box shows only its icon and its button: its words go to standard error.
+    if (!Box.Opened() || !Font())
+        WriteNoticeLine(Shown.Title, Shown.Text);
+    if (!Box.Opened())
         return;
-    }
     {
         const TModalScope Modal;
+        const TExceptionsAtMessage AtMessage(true);
         while (!Box.Dismissed() && !QuitPosted()) {
             if (BoxAnswerer() && BoxAnswerer()(Shown))
                 Box.Dismiss();

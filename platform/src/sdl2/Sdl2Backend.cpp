@@ -1,10 +1,12 @@
 // SDL2 backend: video start-up, form windows and the mapping of SDL events to window messages.
 //
-// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
-// asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when the user
+// or the program asks for it by name.
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
-// Win32 virtual-key codes, mouse buttons with double clicks, moves, both wheels.
-// Not mapped: text input, touch, pen, drag and drop, focus and enter/leave notifications.
+// Win32 virtual-key codes and their characters (Keys.cpp), mouse buttons with double clicks,
+// moves, both wheels.
+// Not mapped: an input method's composition in progress, touch, pen, drag and drop, focus and
+// enter/leave notifications.
 #include "Sdl2Backend.h"
 
 #include <algorithm>
@@ -34,71 +36,7 @@ std::unordered_map<Uint32, TEventTarget *> &Targets() {
 }
 void *GX11Connection = nullptr; // the display connection, known once a window exists
 bool GWayland = false;          // SDL's own Wayland driver runs
-
-WORD VirtualKey(const SDL_Keysym &Key) {
-    const SDL_Scancode Code = Key.scancode;
-    // The digit row, the keypad, Enter, Escape and the function keys are taken by position.
-    if (Code >= SDL_SCANCODE_1 && Code <= SDL_SCANCODE_9)
-        return static_cast<WORD>('1' + (Code - SDL_SCANCODE_1));
-    if (Code == SDL_SCANCODE_0)
-        return '0';
-    if (Code >= SDL_SCANCODE_KP_1 && Code <= SDL_SCANCODE_KP_9)
-        return static_cast<WORD>(VK_NUMPAD0 + 1 + (Code - SDL_SCANCODE_KP_1));
-    if (Code >= SDL_SCANCODE_F1 && Code <= SDL_SCANCODE_F12)
-        return static_cast<WORD>(VK_F1 + (Code - SDL_SCANCODE_F1));
-    if (Code >= SDL_SCANCODE_F13 && Code <= SDL_SCANCODE_F24)
-        return static_cast<WORD>(VK_F1 + 12 + (Code - SDL_SCANCODE_F13));
-    switch (Code) {
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_KP_ENTER:
-    case SDL_SCANCODE_RETURN: return VK_RETURN;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    default: break;
-    }
-    // Letters and the =/+ and - keys follow the user's layout.
-    const SDL_Keycode Sym = Key.sym;
-    if (Sym >= SDLK_a && Sym <= SDLK_z)
-        return static_cast<WORD>('A' + (Sym - SDLK_a));
-    switch (Sym) {
-    case SDLK_EQUALS:
-    case SDLK_PLUS: return VK_OEM_PLUS;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDLK_PAUSE: return VK_PAUSE;
-    default: break;
-    }
-    // A layout without Latin letters still has letter keys where Win32 would report them.
-    if (Code >= SDL_SCANCODE_A && Code <= SDL_SCANCODE_Z)
-        return static_cast<WORD>('A' + (Code - SDL_SCANCODE_A));
-    return 0;
-}
+bool GOffscreen = false;        // SDL's offscreen driver runs: no screen, no input
 
 // The modifiers held as of the event being handled. SDL's own state has already moved on to
 // the newest event it read, so the state is kept from the key events as they are handled.
@@ -141,7 +79,8 @@ bool IsInputEvent(Uint32 Type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL: return true;
+    case SDL_MOUSEWHEEL:
+    case SDL_TEXTINPUT: return true;
     default: return false;
     }
 }
@@ -218,6 +157,10 @@ bool OnWayland() {
     return GWayland;
 }
 
+bool Offscreen() {
+    return GOffscreen;
+}
+
 void UseVideoDriver(const char *Name) {
     GRequestedDriver = Name ? Name : "";
 }
@@ -265,13 +208,15 @@ std::string RequestedByUser() {
 }
 
 // The drivers to try, in order. A Wayland session gets SDL's own Wayland driver, with X11
-// (XWayland) behind it when DISPLAY is set too; SDL_VIDEODRIVER may ask for either. Never
-// SDL's offscreen driver unless a test asks: without a display SDL would quietly pick it and
+// (XWayland) behind it when DISPLAY is set too; SDL_VIDEODRIVER may ask for either, or for SDL's
+// offscreen driver (a run without a display, for batch rendering). Never the offscreen driver
+// unless it is named there or by the program: without a display SDL would quietly pick it and
 // the program would run invisibly.
 std::vector<std::string> DriverChoice() {
     if (!GRequestedDriver.empty())
         return {GRequestedDriver};
-    if (const std::string User = RequestedByUser(); User == "x11" || User == "wayland")
+    if (const std::string User = RequestedByUser();
+        User == "x11" || User == "wayland" || User == "offscreen")
         return {User};
     if (Set("WAYLAND_DISPLAY") || Equals("XDG_SESSION_TYPE", "wayland")) {
         if (Set("DISPLAY"))
@@ -332,6 +277,7 @@ void StartVideo() {
             if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
                 HandleDisplayErrors();
             GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+            GOffscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
             GVideoReady = true;
             return;
         }
@@ -347,6 +293,7 @@ void StopVideo() {
     if (GWayland)
         SDL_GL_UnloadLibrary(); // the load that tried OpenGL at the start
     GWayland = false;
+    GOffscreen = false;
     StopMessageBoxes();
     GVideoReady = false;
     SDL_Quit();
@@ -403,7 +350,7 @@ void ShowFormWindow(HWND Window) {
     SDL_ShowWindow(Window->Sdl);
     Window->Visible = true;
     FitFrame(*Window);
-    ExposeOnWayland(Window->Sdl);
+    ExposeUnreported(Window->Sdl);
 }
 
 void ClientSize(HWND Window, int &Width, int &Height) {
@@ -491,11 +438,15 @@ int ScreenHeight() {
 
 namespace {
 
+// The longest sleep without a window to wait on: a signal's quit request waits no longer.
+constexpr std::chrono::milliseconds QuitLatency(100);
+
 Uint32 EventWindowId(const SDL_Event &Event) {
     switch (Event.type) {
     case SDL_WINDOWEVENT: return Event.window.windowID;
     case SDL_KEYDOWN:
     case SDL_KEYUP: return Event.key.windowID;
+    case SDL_TEXTINPUT: return Event.text.windowID;
     case SDL_MOUSEMOTION: return Event.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return Event.button.windowID;
@@ -518,10 +469,29 @@ void Dispatch(const SDL_Event &Event) {
         return;
     // A real event handled inside a message that a test sent tells the real modifiers.
     const TModifierOverride Real(std::nullopt);
-    Target->second->HandleEvent(Event);
+    try {
+        Target->second->HandleEvent(Event);
+    } catch (...) {
+        HandleDispatchException();
+    }
 }
 
 } // namespace
+
+// SDL's Wayland driver reports an expose only when libdecor has drawn a frame, and the offscreen
+// driver none at all; yet a shown window must paint (the compositor shows a window only once it
+// has drawn), and a new size needs a new picture.
+void ExposeUnreported(SDL_Window *Window) {
+    if (!GWayland && !GOffscreen)
+        return;
+    SDL_Event Event{};
+    Event.type = SDL_WINDOWEVENT;
+    Event.window.timestamp = SDL_GetTicks();
+    Event.window.windowID = SDL_GetWindowID(Window);
+    Event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    if (SDL_PushEvent(&Event) < 0)
+        RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
+}
 
 void PumpEvents(Clock::duration Timeout) {
     SDL_Event Event;
@@ -534,11 +504,12 @@ void PumpEvents(Clock::duration Timeout) {
             // milliseconds (a timer would be late by the rounding), and to end one early it
             // sends an event to a window, which kills the program when the window is gone.
             // Without a window to wait on (the offscreen driver, Wayland before the first form
-            // or after the last) SDL's wait would only wake every millisecond to poll.
+            // or after the last) SDL's wait would only wake every millisecond to poll; the sleep
+            // is cut into slices, as SDL hands a signal's quit request over only when asked.
             if (GX11Connection)
                 WaitForX11Input(GX11Connection, Timeout);
             else
-                std::this_thread::sleep_for(Timeout);
+                std::this_thread::sleep_for(std::min<Clock::duration>(Timeout, QuitLatency));
             Got = SDL_PollEvent(&Event);
         }
     }
@@ -566,7 +537,7 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             OwnStateChangeUntil = Clock::time_point();
             SendSizeIfChanged(*this);
-            ExposeOnWayland(Sdl);
+            ExposeUnreported(Sdl);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             // An expose can come before the size change that it shows (the frame fit's, for
@@ -595,16 +566,9 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         }
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const WORD Key = VirtualKey(Event.key.keysym);
-        if (Key == 0)
-            break;
-        const bool Alt = (Event.key.keysym.mod & KMOD_ALT) != 0;
-        const bool Down = Event.type == SDL_KEYDOWN;
-        Send(*this, KeyMessage(Key, Alt, Down), Key,
-             KeyData(Event.key.keysym.scancode, Alt, Event.key.repeat != 0, Down));
-        break;
-    }
+    case SDL_KEYUP: DeliverKey(*this, Event.key); break;
+    // Text that no key press took: an input method's.
+    case SDL_TEXTINPUT: DeliverText(*this, Event.text.text); break;
     case SDL_MOUSEMOTION:
         Send(*this, WM_MOUSEMOVE, ButtonFlags(Event.motion.state) | ModifierFlags(HeldModifiers()),
              PointParam(LogicalMousePosition(*this, Event.motion.x),

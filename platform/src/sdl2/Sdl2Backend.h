@@ -1,13 +1,15 @@
 // The SDL2 backend's own interface: the objects behind the layer's handles and what the
 // backend's files share. Only the files in this folder include it.
 //
-// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when a test
-// asks for it.
+// Supported: X11, and Wayland natively or through XWayland; SDL's offscreen driver when the user
+// (SDL_VIDEODRIVER) or the program (TavrixTesting::UseVideoDriver) asks for it by name.
 #pragma once
 
 #include "../Backend.h"
 
 #include <SDL.h>
+
+#include <bitset>
 
 namespace Tavrix {
 inline namespace Names {
@@ -37,6 +39,8 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     TPixelFormat Obtained;         // read back when a context was first made current on the window
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
+    std::bitset<SDL_NUM_SCANCODES> AltGrKeys;        // keys held that went down with AltGr
+    std::bitset<SDL_NUM_SCANCODES> TypingKeypadKeys; // keypad digits that typed at their key-down
     // On Wayland: until when the program's maximise or restore awaits its new size.
     TavrixDetail::Clock::time_point OwnStateChangeUntil;
 
@@ -65,15 +69,25 @@ void UnregisterTarget(SDL_Window *Window);
 bool IsTarget(Uint32 WindowId, const TEventTarget *Target);
 // Waits up to Timeout for the first event, then handles every event that is queued.
 void PumpEvents(Clock::duration Timeout);
+// Queues an expose for the shown or resized window where the driver reports none (Wayland,
+// offscreen); nothing on X11, whose server reports every one.
+void ExposeUnreported(SDL_Window *Window);
 
-// Whether SDL runs on its own Wayland driver (Sdl2Backend.cpp).
+// Keys (Keys.cpp).
+// The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a
+// system key), taking the text SDL queued behind it. Stops when a hook destroys the form.
+void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event);
+// WM_CHARs for text that came without a key press (an input method's), one a UTF-16 unit.
+void DeliverText(TavrixWindow &Window, const char *Text);
+
+// Whether SDL runs on its own Wayland driver, or on its offscreen one, whose windows reach no
+// screen and get no input (Sdl2Backend.cpp).
 bool OnWayland();
+bool Offscreen();
 
 // SDL's Wayland driver (WaylandWindow.cpp).
 // Waits up to Timeout for an event, as PumpEvents; true when it took one into Event.
 bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
-// Queues an expose for the shown or resized window on Wayland; nothing on other drivers.
-void ExposeOnWayland(SDL_Window *Window);
 // Before the program maximises (or restores) the window. The compositor may still report the
 // state it had, in answers sent before it saw the request; until the new size arrives, its
 // reports of maximise and restore are no system commands of the user's, for a second at the

@@ -1,9 +1,8 @@
-// What differs under SDL's own Wayland driver: the loop's wait, the exposes that SDL does not
-// report, and the compositor's reports of the program's own maximise and restore.
+// What differs under SDL's own Wayland driver: the loop's wait and the compositor's reports of
+// the program's own maximise and restore.
 #include "Sdl2Backend.h"
 
 #include <chrono>
-#include <string>
 #include <thread>
 
 namespace Tavrix {
@@ -21,20 +20,6 @@ bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout) {
         return true;
     std::this_thread::sleep_until(Until);
     return SDL_PollEvent(&Event) != 0;
-}
-
-// SDL's Wayland driver reports an expose only when libdecor has drawn a frame, yet the
-// compositor shows a window only once it has drawn, and a new size needs a new picture.
-void ExposeOnWayland(SDL_Window *Window) {
-    if (!OnWayland())
-        return;
-    SDL_Event Event{};
-    Event.type = SDL_WINDOWEVENT;
-    Event.window.timestamp = SDL_GetTicks();
-    Event.window.windowID = SDL_GetWindowID(Window);
-    Event.window.event = SDL_WINDOWEVENT_EXPOSED;
-    if (SDL_PushEvent(&Event) < 0)
-        RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
 }
 
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize) {

@@ -42,7 +42,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
     try {
         Timer->OnTimer()(Timer);
     } catch (...) {
-        KeepException();
+        HandleOrKeepException();
     }
 }
 
@@ -71,6 +71,14 @@ bool HandleQueue() {
 }
 
 } // namespace
+
+void HandleOrKeepException() {
+    try {
+        HandleDispatchException();
+    } catch (...) {
+        KeepException();
+    }
+}
 
 void KeepException() {
     if (!KeptException())

@@ -1,6 +1,7 @@
 // Modal message boxes are the system's own (MessageBoxW): a nested message loop that returns
 // when the box is dismissed. While it is open the forms get paints, size changes and timer
 // ticks, but no keyboard or mouse input; the owner window is disabled by the system as well.
+// What the forms' handlers throw meanwhile is handled at the message, as in Application->Run.
 //
 // Styles: whatever MessageBoxW shows (buttons, icons); the result is the button pressed.
 #include "Win32Backend.h"
@@ -74,13 +75,14 @@ int ShowBox(const TavrixTesting::TShownBox &Box) {
         return IDOK;
     const TOpenBox Open(Box);
     const TModalScope Modal;
+    const TExceptionsAtMessage AtMessage(true);
     const std::wstring Text = Wide(Box.Text), Title = Wide(Box.Title);
     // A box without an owner holds back the input of every window of the program, as one
     // with an owner does its owner's.
     const UINT Style = Box.Style | (Box.Owner ? 0 : MB_TASKMODAL);
     const int Result = MessageBoxW(Box.Owner, Text.c_str(), Title.c_str(), Style);
     const AnsiString Why = Result ? AnsiString() : LastErrorText();
-    RethrowKept(); // what a form's message or a timer threw while the box was open
+    RethrowKept(); // what the test hook, or a handler of an exception, threw meanwhile
     return Result ? Result : Failure(0, "MessageBoxW", Why);
 }
 

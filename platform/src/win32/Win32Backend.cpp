@@ -3,10 +3,11 @@
 //
 // Delivered to the hook, with the system's parameters: WM_SIZE (when the client size changes;
 // not for a minimise), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, key and system-key messages,
-// mouse moves, buttons with double clicks, both wheels, sizes and points in logical pixels.
-// WM_DPICHANGED moves the window to the system's suggested rectangle, which WM_SIZE reports. Every
-// other message gets the default handling alone. WM_CREATE and the first WM_SIZE come from
-// TCustomForm::Handle, so the ones the system sends while CreateWindowExW runs are not delivered.
+// the characters of key-downs (WM_CHAR, WM_SYSCHAR and the dead keys'), mouse moves, buttons
+// with double clicks, both wheels, sizes and points in logical pixels. WM_DPICHANGED moves the
+// window to the system's suggested rectangle, which WM_SIZE reports. Every other message gets
+// the default handling alone. WM_CREATE and the first WM_SIZE come from TCustomForm::Handle, so
+// the ones the system sends while CreateWindowExW runs are not delivered.
 #include "Win32Backend.h"
 
 #include <algorithm>
@@ -127,7 +128,9 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-        if (InputBlocked())
+        // Windows keeps Print Screen's key-down for itself; Wine passes it on.
+        if (InputBlocked() ||
+            ((Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN) && WParam == VK_SNAPSHOT))
             return 0;
         Deliver(*Data, Msg, WParam, LParam);
         // Alt+F4 closes, as everywhere; Alt and F10 alone would open the system menu in a
@@ -153,20 +156,28 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_MOUSEHWHEEL:
         return InputBlocked() ? 0 : DeliverNotches(Window, *Data, Msg, WParam, LParam);
     case WM_CAPTURECHANGED: Data->Buttons = 0; return 0;
-    // Alt with a letter or the space bar would open the system menu, whose loop would hold
-    // the program's until it is dismissed.
-    case WM_SYSCHAR: return 0;
+    // The characters the loop's TranslateMessage made of a key-down. Alt with a letter or the
+    // space bar (WM_SYSCHAR) would open the system menu by default, whose loop would hold the
+    // program's until it is dismissed.
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_SYSCHAR:
+    case WM_SYSDEADCHAR:
+        if (!InputBlocked())
+            Deliver(*Data, Msg, WParam, LParam);
+        return 0;
     default: return DefWindowProcW(Window, Msg, WParam, LParam);
     }
 }
 
-// An exception may not cross the system's frames: it is kept, and thrown again once the
-// system's call that brought the message has returned.
+// An exception may not cross the system's frames: it is handled here where the loop handles
+// exceptions at the message, else kept and thrown again once the system's call that brought
+// the message has returned.
 LRESULT CALLBACK FormProcedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     try {
         return FormMessage(Window, Msg, WParam, LParam);
     } catch (...) {
-        KeepException();
+        HandleOrKeepException();
         return 0;
     }
 }

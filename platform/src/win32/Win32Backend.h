@@ -54,8 +54,12 @@ AnsiString Utf8(const std::wstring &Text);
 AnsiString LastErrorText();
 
 // An exception thrown where the system called us (a window procedure, a timer's callback)
-// cannot pass the system's frames: KeepException keeps the first one (inside a catch), and
-// RethrowKept throws it once the system's call has returned (EventLoop.cpp).
+// cannot pass the system's frames. Inside a catch there, HandleOrKeepException handles it at
+// its message where the loop running does (HandleDispatchException), right there, so that it
+// is handled inside the system's own loops too (a box's, a drag of the window's frame); what is
+// left to throw on is kept: KeepException keeps the first one (inside a catch), and RethrowKept
+// throws it once the system's call has returned (EventLoop.cpp).
+void HandleOrKeepException();
 void KeepException();
 void RethrowKept();
 
