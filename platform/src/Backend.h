@@ -20,7 +20,8 @@
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
-//   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
+//   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors,
+//                     Xft.dpi
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
