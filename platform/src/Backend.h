@@ -7,7 +7,7 @@
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
-//   Graphics.cpp      TBitmap, the BMP reader
+//   Graphics.cpp      TBitmap, the BMP reader, TRegularFile's reads
 //   BackBuffer.cpp    the frame's pixels read back before the swap
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
@@ -16,6 +16,7 @@
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
+//   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
@@ -24,6 +25,7 @@
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   EventLoop.cpp     one turn of the loop, the thread timers
 //   System.cpp        the user's locale and the program's name
+//   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
 //   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
 //   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
 //   MessageBox.cpp    the system's modal message boxes, answered by the test hook
