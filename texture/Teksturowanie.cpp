@@ -84,10 +84,12 @@ struct TJpegErrorManager {
     std::longjmp(Error->Escape, 1);
 }
 
-// Warnings are damaged data the decoder works around: such an image still loads. Only the
-// file's early end is noted, for a reader that refuses a truncated file.
+// Warnings are damaged data the decoder works around: such an image still loads. Only an early
+// end is noted, of the file or of a scan's data before its last block (a file that declares
+// more than it holds), for a reader that refuses a truncated file.
 void NoteDecoderMessage(j_common_ptr Info, int Level) {
-    if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF)
+    if (Level < 0 &&
+        (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<TJpegErrorManager *>(Info->err)->DataEnded = true;
 }
 

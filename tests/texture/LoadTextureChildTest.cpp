@@ -1,5 +1,6 @@
 // LoadTexture in a child process, for what a load in the test's own would hide or never end:
-// the memory a file's own size allows the loader, and files that are not regular files.
+// the memory a file may take under the limits the program set, and files that are not regular
+// files.
 #include "TextureTestFiles.h"
 
 #include <jpeglib.h>
@@ -31,13 +32,15 @@ struct TChildLoad {
     std::size_t LargestArray = 0;
 };
 
-TChildLoad LoadInChild(const std::string &Path, int AllowedMs) {
+TChildLoad LoadInChild(const std::string &Path, int AllowedMs,
+                       std::uint64_t MaxPixels = MaxTexturePixels) {
     int Pipe[2];
     if (pipe(Pipe) != 0)
         return {};
     const pid_t Child = fork();
     if (Child == 0) {
         close(Pipe[0]);
+        SetImageLimits(0, 0, MaxPixels);
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const long Resident = StatusKiB("VmRSS:");
         TChildLoad Result;
@@ -138,11 +141,10 @@ void WriteClaim(const std::string &Path, const TClaimCase &Case, int Width, int 
 
 class LoadTextureClaim : public testing::TestWithParam<TClaimCase> {};
 
-// A file may take memory as its own size allows: rows must be in the file, a byte of RLE data
-// stands for at most 8192 pixels, a Huffman-coded JPEG needs one bit per 8 x 8 block, and
-// libjpeg's coefficients of a progressive one a block per bit. The same file at its real size
-// loads.
-TEST_P(LoadTextureClaim, RefusesMoreThanTheFileCanHold) {
+// A program that opens untrusted files lowers the area limit: a file declaring more is refused
+// before its memory is taken, whatever it holds (an uncompressed bitmap must hold its rows under
+// any limit). The same file at its real size loads.
+TEST_P(LoadTextureClaim, RefusesMoreThanTheLoweredLimit) {
     const TClaimCase &Case = GetParam();
     TScratchDirectory Directory;
     const std::string Real = Directory.File(std::string("real-") + Case.Name);
@@ -156,7 +158,7 @@ TEST_P(LoadTextureClaim, RefusesMoreThanTheFileCanHold) {
     ASSERT_LE(std::uint64_t(Case.Width) * std::uint64_t(Case.Height), MaxTexturePixels);
     const std::string Claiming = Directory.File(Case.Name);
     WriteClaim(Claiming, Case, Case.Width, Case.Height);
-    const TChildLoad Load = LoadInChild(Claiming, 60000);
+    const TChildLoad Load = LoadInChild(Claiming, 60000, 4096 * 4096);
     ASSERT_TRUE(Load.Finished);
     EXPECT_TRUE(Load.CleanFailure);
     EXPECT_LT(Load.PeakGrowthKiB, 64 << 10);
@@ -170,7 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TClaimCase{"wide-rle8.bmp", TClaim::Rle8BlankRows, 16000, 64, 4194304, 64},
                     TClaimCase{"solid.jpg", TClaim::SolidJpeg, 100, 75, 16384, 16384},
                     TClaimCase{"arithmetic.jpg", TClaim::ArithmeticJpeg, 227, 149, 16384, 16384},
-                    // 36 M pixels pass the Huffman check for 110 KB; their coefficients do not.
                     TClaimCase{"progressive.jpg", TClaim::ProgressiveJpeg, 256, 256, 6000, 6000}));
 
 enum class TSpecial { Fifo, Socket, Device };

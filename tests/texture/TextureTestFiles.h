@@ -90,6 +90,20 @@ inline void WriteJpegClaimingSize(const std::string &Path, int Width, int Height
     ClaimJpegSize(Path, Width, Height);
 }
 
+// The loaders' limits as a test sets them, the defaults again when it ends.
+class TImageLimitsScope {
+public:
+    TImageLimitsScope(int MaxWidth, int MaxHeight, std::uint64_t MaxPixels) {
+        SetImageLimits(MaxWidth, MaxHeight, MaxPixels);
+    }
+    ~TImageLimitsScope() { SetImageLimits(0, 0, MaxTexturePixels); }
+    TImageLimitsScope(const TImageLimitsScope &) = delete;
+    TImageLimitsScope &operator=(const TImageLimitsScope &) = delete;
+};
+
+// The area limit Debian's ImageMagick policy ships, for a program that opens untrusted files.
+constexpr std::uint64_t UntrustedPixels = 128ull << 20;
+
 struct TLoad {
     // Declared before Pixels, whose initialisation (the load) may set them.
     int Width = UntouchedWidth, Height = UntouchedHeight;

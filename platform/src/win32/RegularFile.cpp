@@ -18,7 +18,8 @@ TRegularFile::TRegularFile(const AnsiString &FileName) : FName(FileName) {
         if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND ||
             Error == ERROR_INVALID_NAME)
             TavrixDetail::ThrowFailure(FileName + " does not exist");
-        TavrixDetail::ThrowFailure("Cannot open " + FileName + ": " + TavrixDetail::LastErrorText());
+        TavrixDetail::ThrowFailure("Cannot open " + FileName + ": " +
+                                   TavrixDetail::LastErrorText());
     }
     BY_HANDLE_FILE_INFORMATION Information;
     if (GetFileType(File) != FILE_TYPE_DISK || !GetFileInformationByHandle(File, &Information) ||
@@ -45,7 +46,8 @@ std::size_t TRegularFile::ReadAt(void *Buffer, std::size_t Count, std::uint64_t 
         DWORD Read = 0;
         if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), Bytes + Done, Wanted, &Read, &At) &&
             GetLastError() != ERROR_HANDLE_EOF)
-            TavrixDetail::ThrowFailure("Cannot read " + FName + ": " + TavrixDetail::LastErrorText());
+            TavrixDetail::ThrowFailure("Cannot read " + FName + ": " +
+                                       TavrixDetail::LastErrorText());
         if (Read == 0)
             break; // the file has shrunk since it was opened
         Done += Read;
