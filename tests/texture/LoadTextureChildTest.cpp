@@ -1,7 +1,7 @@
 // LoadTexture in a child process, for what a load in the test's own would hide or never end:
 // the memory a file may take under the limits the program set, and files that are not regular
 // files.
-#include "TextureTestFiles.h"
+#include "ChildLoad.h"
 
 #include <jpeglib.h>
 
@@ -22,55 +22,6 @@
 namespace {
 
 using namespace TextureTest;
-
-// What a load in a child process did, so that its memory peak is its own and a load that
-// blocks cannot hang the test.
-struct TChildLoad {
-    bool Finished = false;     // within the time allowed
-    bool CleanFailure = false; // no pixels, the message once, the size left alone
-    long PeakGrowthKiB = 0;
-    std::size_t LargestArray = 0;
-};
-
-TChildLoad LoadInChild(const std::string &Path, int AllowedMs,
-                       std::uint64_t MaxPixels = MaxTexturePixels) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        return {};
-    const pid_t Child = fork();
-    if (Child == 0) {
-        close(Pipe[0]);
-        SetImageLimits(0, 0, MaxPixels);
-        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-        const long Resident = StatusKiB("VmRSS:");
-        TChildLoad Result;
-        Result.Finished = true;
-        LargestArray = 0;
-        {
-            TShownMessages Shown;
-            TLoad Load(Path);
-            Result.CleanFailure =
-                !Load.Pixels &&
-                Shown.Take() == std::vector<AnsiString>{"Brak pliku tekstury " + Path} &&
-                Load.Width == UntouchedWidth && Load.Height == UntouchedHeight;
-        }
-        Result.PeakGrowthKiB = StatusKiB("VmHWM:") - Resident;
-        Result.LargestArray = LargestArray;
-        _exit(write(Pipe[1], &Result, sizeof Result) == sizeof Result ? 0 : 1);
-    }
-    close(Pipe[1]);
-    TChildLoad Result;
-    pollfd Reply{Pipe[0], POLLIN, 0};
-    if (Child < 0 || poll(&Reply, 1, AllowedMs) != 1 ||
-        read(Pipe[0], &Result, sizeof Result) != sizeof Result)
-        Result = TChildLoad();
-    if (Child > 0) {
-        kill(Child, SIGKILL);
-        waitpid(Child, nullptr, 0);
-    }
-    close(Pipe[0]);
-    return Result;
-}
 
 // A 4:4:4 progressive JPEG of noise: about 110 KB for 256 x 256.
 void WriteProgressiveJpeg(const std::string &Path, int Side) {

@@ -31,6 +31,12 @@ struct TRgb {
     int Red, Green, Blue;
 };
 
+inline void ExpectNear(TRgb Actual, TRgb Expected, int Tolerance) {
+    EXPECT_NEAR(Actual.Red, Expected.Red, Tolerance);
+    EXPECT_NEAR(Actual.Green, Expected.Green, Tolerance);
+    EXPECT_NEAR(Actual.Blue, Expected.Blue, Tolerance);
+}
+
 inline std::uint8_t Byte(int Value) {
     return static_cast<std::uint8_t>(Value);
 }

@@ -492,6 +492,8 @@ void Dispatch(const SDL_Event &Event) {
     else if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
         GHeldMods = SDL_GetModState(); // keys pressed or let go while another window had focus
     if (Event.type == SDL_QUIT) {
+        if (GWayland && !Targets().empty())
+            EndIfCompositorLost(SDL_GetWindowFromID(Targets().begin()->first));
         PostQuit(); // the window manager's or a signal's request to end the program
         return;
     }

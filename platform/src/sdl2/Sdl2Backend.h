@@ -77,6 +77,9 @@ void ExposeOnWayland(SDL_Window *Window);
 // reports of maximise and restore are no system commands of the user's, for a second at the
 // most: a compositor may ignore the request, and the user's own changes must come through
 // again. Nothing on other drivers, or when the window is in that state already.
+// Ends the program as EndForLostDisplay when the compositor's connection, of which Window is a
+// window, is gone: SDL then hands over a quit request of its own and nothing else.
+void EndIfCompositorLost(SDL_Window *Window);
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
 // Whether a report of maximise or restore is the compositor's answer to the program's own.
 bool AwaitingOwnStateChange(const TavrixWindow &Window);
@@ -92,6 +95,10 @@ void WriteLegacyTitle(SDL_Window *Window);
 // Returns when the connection has input or the time is up.
 void WaitForX11Input(void *Connection, Clock::duration Timeout);
 void HandleDisplayErrors();
+// Says "the connection to the display was lost" on standard error and ends the program at once
+// with exit code 0: nothing can be shown or closed cleanly without the display, and tearing down
+// would wait on the dead connection.
+[[noreturn]] void EndForLostDisplay();
 
 // Message boxes (MessageBox.cpp): closes the font before SDL stops.
 void StopMessageBoxes();

@@ -1,8 +1,11 @@
 // What differs under SDL's own Wayland driver: the loop's wait, the exposes that SDL does not
-// report, and the compositor's reports of the program's own maximise and restore.
+// report, the compositor's reports of the program's own maximise and restore, and its loss.
 #include "Sdl2Backend.h"
 
+#include <SDL_syswm.h>
+
 #include <chrono>
+#include <dlfcn.h>
 #include <string>
 #include <thread>
 
@@ -35,6 +38,25 @@ void ExposeOnWayland(SDL_Window *Window) {
     Event.window.event = SDL_WINDOWEVENT_EXPOSED;
     if (SDL_PushEvent(&Event) < 0)
         RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
+}
+
+// SDL's driver, finding the connection broken, only queues a quit request: the program would
+// end as if asked to, without a word. libwayland-client keeps the connection's fatal error;
+// SDL has loaded it already, so its call is looked up rather than linked.
+void EndIfCompositorLost(SDL_Window *Window) {
+    SDL_SysWMinfo Info;
+    SDL_VERSION(&Info.version);
+    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND)
+        return;
+    using TDisplayError = int (*)(wl_display *);
+    static const auto DisplayError =
+        reinterpret_cast<TDisplayError>(dlsym(RTLD_DEFAULT, "wl_display_get_error"));
+    if (!DisplayError) {
+        RecordFailure(std::string("wl_display_get_error: ") + dlerror());
+        return;
+    }
+    if (DisplayError(Info.info.wl.display) != 0)
+        EndForLostDisplay();
 }
 
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize) {
