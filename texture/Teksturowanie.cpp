@@ -93,15 +93,14 @@ void NoteDecoderMessage(j_common_ptr Info, int Level) {
         reinterpret_cast<TJpegErrorManager *>(Info->err)->DataEnded = true;
 }
 
-// The decoder's work is bounded as its memory is: a scan costs about 30 ns for each 8 x 8
-// block it codes, and a file may repeat a scan any number of times, thousands of seconds of
-// work in a few hundred KB. Encoders write a few dozen scans at most (libjpeg's progression 10
-// for colour, 6 for grey; the corpus has at most 10), so more than MaxJpegScans is no real
-// image (djpeg's -maxscans and TurboJPEG's scan limit refuse such files the same way). The
-// blocks all scans code may be those of ScanPassesPerImage passes over the image's blocks
-// plus, for a small image, those of MaxJpegScans passes over a 2048 x 2048 greyscale one:
-// about 0.2 s for the allowance, and the pass over every block of a large image that its own
-// decode costs anyway, 20 times over (a 8192 x 8192 scan takes about 31 ms).
+// The decoder's work is bounded as its memory is: a scan costs 30 to 50 ns for each 8 x 8
+// block it codes, and a file may repeat a scan any number of times, minutes of work in a few
+// hundred KB. Encoders write a few dozen scans at most (libjpeg's progression 10 for colour, 6
+// for grey; the corpus has at most 10), so a file of more than MaxJpegScans is no real image
+// (djpeg's -maxscans refuses such files the same way). Besides, the blocks all scans code may
+// be those of ScanPassesPerImage passes over the image's own blocks, the work of a real file
+// many times over, plus those of MaxJpegScans passes over a 2048 x 2048 greyscale image (about
+// 0.3 s): a cap alone would let a 8192 x 8192 file buy 100 scans of 30 to 50 ms each.
 constexpr int MaxJpegScans = 100;
 constexpr std::uint64_t ScanPassesPerImage = 20,
                         ScanBlocksAllowance = MaxJpegScans * (2048 * 2048 / 64);
