@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -86,11 +87,16 @@ void PrintTo(const THostileCase &Case, std::ostream *Stream) {
 }
 
 // The bound SetImageLimits states: the image at most MaxPixels x 4 bytes, 32 MiB besides, and
-// a multi-scan JPEG's coefficients, 2 bytes a sample (one component here).
+// a multi-scan JPEG's coefficients, 2 bytes a sample (one component here). AddressSanitizer
+// adds its shadow, an eighth of the memory touched.
 long BoundKiB(const THostileCase &Case) {
     const std::uint64_t Coefficients =
         Case.Kind == THostile::ScanBomb ? 2 * std::uint64_t(Case.Width) * Case.Height : 0;
-    return static_cast<long>((4 * Case.MaxPixels + (32 << 20) + Coefficients) >> 10);
+    std::uint64_t Bound = 4 * Case.MaxPixels + (32 << 20) + Coefficients;
+#ifdef __SANITIZE_ADDRESS__
+    Bound += Bound / 8;
+#endif
+    return static_cast<long>(Bound >> 10);
 }
 
 // The scan at which a JPEG was refused, from the cause the loader kept; 0 without one.
@@ -231,35 +237,46 @@ std::uint64_t BytesReadSoFar() {
     return 0;
 }
 
-// A JPEG without its end marker, growing by zeros as fast as a thread can write them (up to
-// 1 GiB): the decoder skips zeros looking for a marker, so without a bound it reads all of them.
-// The load reads what the file held when it was opened and finishes on that.
+// Whether the process has Path open (/proc/self/fd).
+bool OpenInThisProcess(const std::string &Path) {
+    std::error_code Error;
+    for (const auto &Entry : std::filesystem::directory_iterator("/proc/self/fd", Error))
+        if (std::filesystem::read_symlink(Entry.path(), Error) == Path)
+            return true;
+    return false;
+}
+
+// A JPEG without its end marker, followed by 64 MiB of zeros, that grows by 1 GiB of zeros
+// (at once: a hole) a moment after the loader has opened it. libjpeg skips zeros looking for a
+// marker, so without a bound it would read all of them; the load reads what the file held
+// when it was opened and finishes on that.
 TEST(LoadGrowingFile, ReadsNoFurtherThanTheSizeAtOpen) {
+    constexpr std::uintmax_t Lead = 64 << 20, Growth = std::uintmax_t{1} << 30;
     TScratchDirectory Directory;
     const std::string Path = Directory.File("grow.jpg");
     WriteSolidJpeg(Path, 64, 64, {30, 160, 220});
     const std::string Bytes = ReadBytes(Path);
     WriteBytes(Path, Bytes.substr(0, Bytes.size() - 2));
+    std::filesystem::resize_file(Path, Bytes.size() - 2 + Lead);
     std::atomic<bool> Done{false};
     std::thread Writer([&] {
-        std::ofstream Grow(Path, std::ios::binary | std::ios::app);
-        const std::string Zeros(1 << 20, '\0');
-        for (int Written = 0; !Done && Written < 1024; ++Written)
-            Grow.write(Zeros.data(), static_cast<std::streamsize>(Zeros.size())).flush();
+        while (!Done && !OpenInThisProcess(Path))
+            std::this_thread::yield();
+        // Past the open and its size check, into the zeros.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!Done)
+            std::filesystem::resize_file(Path, std::filesystem::file_size(Path) + Growth);
     });
-    while (std::filesystem::file_size(Path) < Bytes.size() + (4 << 20))
-        std::this_thread::yield();
     const std::uint64_t ReadBefore = BytesReadSoFar();
     TShownMessages Shown;
     TLoad Load(Path);
     const std::uint64_t Read = BytesReadSoFar() - ReadBefore;
-    const std::uint64_t SizeAfter = std::filesystem::file_size(Path);
     Done = true;
     Writer.join();
     ASSERT_NE(Load.Pixels, nullptr) << LastPlatformError();
     ExpectNear(Load.At(63, 63), {30, 160, 220}, 3);
-    EXPECT_LT(Read, SizeAfter);
-    EXPECT_LT(Read, std::uint64_t{1} << 30);
+    ASSERT_GT(std::filesystem::file_size(Path), Growth) << "the file did not grow";
+    EXPECT_LT(Read, Lead + Bytes.size() + 4096); // and the test's own reads of /proc
 }
 
 // Valid files that the rules of thumb on a file's size refused: each is the image it describes,
