@@ -3,8 +3,7 @@
 // the bound SetImageLimits states; a name swapped between a file and a FIFO while loads run; a
 // file that grows while it is read. And valid files that a rule of thumb once refused.
 #include "ChildLoad.h"
-
-#include <jpeglib.h>
+#include "JpegWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,29 +22,14 @@ using namespace TextureTest;
 // arithmetic-coded, or both.
 void WriteFlatGreyJpeg(const std::string &Path, int Side, int Value, bool Progressive,
                        bool Arithmetic) {
-    std::FILE *File = std::fopen(Path.c_str(), "wb");
-    ASSERT_NE(File, nullptr);
-    jpeg_compress_struct Info;
-    jpeg_error_mgr Error;
-    Info.err = jpeg_std_error(&Error);
-    jpeg_create_compress(&Info);
-    jpeg_stdio_dest(&Info, File);
-    Info.image_width = Info.image_height = static_cast<JDIMENSION>(Side);
-    Info.input_components = 1;
-    Info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&Info);
-    Info.arith_code = Arithmetic ? TRUE : FALSE;
-    if (Progressive)
-        jpeg_simple_progression(&Info);
-    jpeg_start_compress(&Info, TRUE);
-    std::vector<JSAMPLE> Row(static_cast<std::size_t>(Side), static_cast<JSAMPLE>(Value));
-    while (Info.next_scanline < Info.image_height) {
-        JSAMPROW Rows[1] = {Row.data()};
-        jpeg_write_scanlines(&Info, Rows, 1);
-    }
-    jpeg_finish_compress(&Info);
-    jpeg_destroy_compress(&Info);
-    std::fclose(File);
+    WriteJpegWith(
+        Path, Side, 1,
+        [&](jpeg_compress_struct &Info) {
+            Info.arith_code = Arithmetic ? TRUE : FALSE;
+            if (Progressive)
+                jpeg_simple_progression(&Info);
+        },
+        [&](std::vector<JSAMPLE> &Row) { std::fill(Row.begin(), Row.end(), Value); });
 }
 
 // A valid progressive JPEG whose last scan (a refinement) is repeated until it has Scans:

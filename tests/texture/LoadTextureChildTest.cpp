@@ -2,8 +2,7 @@
 // the memory a file may take under the limits the program set, and files that are not regular
 // files.
 #include "ChildLoad.h"
-
-#include <jpeglib.h>
+#include "JpegWriter.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -25,33 +24,20 @@ using namespace TextureTest;
 
 // A 4:4:4 progressive JPEG of noise: about 110 KB for 256 x 256.
 void WriteProgressiveJpeg(const std::string &Path, int Side) {
-    std::FILE *File = std::fopen(Path.c_str(), "wb");
-    ASSERT_NE(File, nullptr);
-    jpeg_compress_struct Info;
-    jpeg_error_mgr Error;
-    Info.err = jpeg_std_error(&Error);
-    jpeg_create_compress(&Info);
-    jpeg_stdio_dest(&Info, File);
-    Info.image_width = Info.image_height = static_cast<JDIMENSION>(Side);
-    Info.input_components = 3;
-    Info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&Info);
-    jpeg_set_quality(&Info, 90, TRUE);
-    for (int Component = 0; Component < 3; ++Component)
-        Info.comp_info[Component].h_samp_factor = Info.comp_info[Component].v_samp_factor = 1;
-    jpeg_simple_progression(&Info);
-    jpeg_start_compress(&Info, TRUE);
-    std::vector<std::uint8_t> Row(3 * static_cast<std::size_t>(Side));
     std::uint32_t Noise = 12345;
-    while (Info.next_scanline < Info.image_height) {
-        for (std::uint8_t &Sample : Row)
-            Sample = static_cast<std::uint8_t>((Noise = Noise * 1103515245 + 12345) >> 24);
-        JSAMPROW Rows[1] = {Row.data()};
-        jpeg_write_scanlines(&Info, Rows, 1);
-    }
-    jpeg_finish_compress(&Info);
-    jpeg_destroy_compress(&Info);
-    std::fclose(File);
+    WriteJpegWith(
+        Path, Side, 3,
+        [](jpeg_compress_struct &Info) {
+            jpeg_set_quality(&Info, 90, TRUE);
+            for (int Component = 0; Component < 3; ++Component)
+                Info.comp_info[Component].h_samp_factor = Info.comp_info[Component].v_samp_factor =
+                    1;
+            jpeg_simple_progression(&Info);
+        },
+        [&](std::vector<JSAMPLE> &Row) {
+            for (JSAMPLE &Sample : Row)
+                Sample = static_cast<JSAMPLE>((Noise = Noise * 1103515245 + 12345) >> 24);
+        });
 }
 
 enum class TClaim { Bmp24, Rle8EndOnly, Rle8BlankRows, SolidJpeg, ArithmeticJpeg, ProgressiveJpeg };
