@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -291,7 +292,8 @@ void ReadJpeg(TRegularFile &File, const TPixelTarget &Target, TTruncatedJpeg Tru
 // BMP
 
 void ReadBmp(TRegularFile &File, const TPixelTarget &Target, TPixelLayout Layout) {
-    TBitmapReader Reader(File, GLimits.Pixels);
+    // The reader takes any size, so that every format is refused in the same words.
+    TBitmapReader Reader(File, std::numeric_limits<std::uint64_t>::max());
     CheckDeclaredSize("BMP", File.Name(), static_cast<std::uint64_t>(Reader.Width()),
                       static_cast<std::uint64_t>(Reader.Height()));
     Reader.Read(Target(Reader.Width(), Reader.Height()), Layout);
