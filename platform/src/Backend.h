@@ -18,7 +18,8 @@
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors
-//   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes
+//   WaylandWindow.cpp SDL's own Wayland driver: the wait, exposes, own state changes, the lost
+//                     compositor
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):

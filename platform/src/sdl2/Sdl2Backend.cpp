@@ -386,7 +386,7 @@ void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
 }
 
 void ShowFormWindow(HWND Window) {
-    SDL_ShowWindow(Window->Sdl);
+    ShowWindowWatchingCompositor(Window->Sdl);
     Window->Visible = true;
     FitFrame(*Window);
     ExposeOnWayland(Window->Sdl);

@@ -80,6 +80,9 @@ void ExposeOnWayland(SDL_Window *Window);
 // Ends the program as EndForLostDisplay when the compositor's connection, of which Window is a
 // window, is gone: SDL then hands over a quit request of its own and nothing else.
 void EndIfCompositorLost(SDL_Window *Window);
+// SDL_ShowWindow; on Wayland, ends the program as EndForLostDisplay when the compositor's
+// connection is lost while SDL waits for the window's first configure.
+void ShowWindowWatchingCompositor(SDL_Window *Window);
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
 // Whether a report of maximise or restore is the compositor's answer to the program's own.
 bool AwaitingOwnStateChange(const TavrixWindow &Window);
