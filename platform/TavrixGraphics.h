@@ -1,8 +1,9 @@
 // Pixels of the form library: the frame being drawn, read back before its swap, and Windows BMP
-// files, read by the library's own portable reader (standard C++ only, the same on every
-// backend): 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without BITFIELDS masks (of
-// any order and width), OS/2 1.x and 2.x and Windows v3 to v5 headers, bottom-up and top-down
-// rows. Not read: embedded JPEG/PNG, OS/2 Huffman and RLE24, 64-bit files, OS/2 bitmap arrays.
+// files, read by the library's own portable reader (standard C++ on TRegularFile, the same on
+// every backend): 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without BITFIELDS masks
+// (of any order and width), OS/2 1.x and 2.x and Windows v3 to v5 headers, bottom-up and
+// top-down rows. Not read: embedded JPEG/PNG, OS/2 Huffman and RLE24, 64-bit files, OS/2
+// bitmap arrays. And the regular files that every image reader opens.
 #pragma once
 
 #include "TavrixForms.h"
