@@ -61,6 +61,18 @@ void CheckDeclaredSize(const char *Kind, const AnsiString &FileName, std::uint64
                    " that are read");
 }
 
+// Reads as TRegularFile::Read does, for a decoder's callback, which no exception may leave (it
+// would cross the decoder's C frames): a failure gives 0 bytes and its reason in Why.
+std::size_t ReadWithoutThrowing(TRegularFile &File, void *Buffer, std::size_t Count, char *Why,
+                                std::size_t WhyBytes) {
+    try {
+        return File.Read(Buffer, Count);
+    } catch (const std::exception &Error) {
+        std::snprintf(Why, WhyBytes, "%s", Error.what());
+        return 0;
+    }
+}
+
 // JPEG
 
 struct TJpegErrorManager {
@@ -77,10 +89,10 @@ struct TJpegErrorManager {
     std::longjmp(Error->Escape, 1);
 }
 
-// Leaves the decoder as its errors do, with Why as the reason.
-[[noreturn]] void AbandonDecoder(j_common_ptr Info, const AnsiString &Why) {
+// Leaves the decoder as its errors do, the reason already in Words. The frames it leaves must
+// hold nothing with a destructor, so the reason is written there without a string.
+[[noreturn]] void AbandonDecoder(j_common_ptr Info) {
     auto *Error = reinterpret_cast<TJpegErrorManager *>(Info->err);
-    std::snprintf(Error->Words, sizeof Error->Words, "%s", Why.c_str());
     Error->Refused = true;
     std::longjmp(Error->Escape, 1);
 }
@@ -125,17 +137,24 @@ void WatchDecodeWork(j_common_ptr Common) {
     if (Info->input_scan_number == Work.Scan)
         return;
     Work.Scan = Info->input_scan_number;
-    if (Work.Scan > MaxJpegScans)
-        AbandonDecoder(Common, "has more than " + std::to_string(MaxJpegScans) +
-                                   " scans, more than any encoder writes: refused at scan " +
-                                   std::to_string(Work.Scan));
+    char *const Words = reinterpret_cast<TJpegErrorManager *>(Common->err)->Words;
+    constexpr std::size_t WordsSize = sizeof TJpegErrorManager::Words;
+    if (Work.Scan > MaxJpegScans) {
+        std::snprintf(Words, WordsSize,
+                      "has more than %d scans, more than any encoder writes: refused at scan %d",
+                      MaxJpegScans, Work.Scan);
+        AbandonDecoder(Common);
+    }
     for (int Component = 0; Component < Info->comps_in_scan; ++Component)
         Work.Blocks += BlocksOf(*Info->cur_comp_info[Component]);
-    if (Work.Blocks > Work.Budget)
-        AbandonDecoder(Common, "needs more decoding than its size allows: refused at scan " +
-                                   std::to_string(Work.Scan) + ", whose blocks bring the scans' " +
-                                   "blocks to " + std::to_string(Work.Blocks) + " of " +
-                                   std::to_string(Work.Budget));
+    if (Work.Blocks > Work.Budget) {
+        std::snprintf(Words, WordsSize,
+                      "needs more decoding than its size allows: refused at scan %d, whose blocks "
+                      "bring the scans' blocks to %llu of %llu",
+                      Work.Scan, static_cast<unsigned long long>(Work.Blocks),
+                      static_cast<unsigned long long>(Work.Budget));
+        AbandonDecoder(Common);
+    }
 }
 
 // The coefficients a multi-scan file keeps until its last scan: 64 of 2 bytes for each block
@@ -166,7 +185,14 @@ void StartJpegSource(j_decompress_ptr) {}
 // for the decoder to finish on.
 boolean FillJpegSource(j_decompress_ptr Info) {
     auto *Source = reinterpret_cast<TJpegSource *>(Info->src);
-    std::size_t Read = Source->File->Read(Source->Block.data(), Source->Block.size());
+    char Why[JMSG_LENGTH_MAX] = "";
+    std::size_t Read = ReadWithoutThrowing(*Source->File, Source->Block.data(),
+                                           Source->Block.size(), Why, sizeof Why);
+    if (*Why) {
+        std::snprintf(reinterpret_cast<TJpegErrorManager *>(Info->err)->Words,
+                      sizeof TJpegErrorManager::Words, "cannot be read: %s", Why);
+        AbandonDecoder(reinterpret_cast<j_common_ptr>(Info));
+    }
     if (Read == 0) {
         WARNMS(Info, JWRN_JPEG_EOF);
         Source->Block[0] = 0xFF;
@@ -330,7 +356,11 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 void ReadPngBytes(png_structp Png, png_bytep Data, std::size_t Size) {
     auto *Decoder = static_cast<TPngDecoder *>(png_get_io_ptr(Png));
-    if (Decoder->File.Read(Data, Size) != Size)
+    char Why[256] = "";
+    const std::size_t Read = ReadWithoutThrowing(Decoder->File, Data, Size, Why, sizeof Why);
+    if (*Why)
+        png_error(Png, Why);
+    if (Read != Size)
         png_error(Png, "the file ends early: it is truncated");
 }
 
