@@ -7,7 +7,8 @@
 // Exception that names the file. A BMP goes through TBitmap as well, whose DIB rows must hold
 // the same colours, or which must fail as LoadTexture did. Where LoadImageFile reads a JPEG or
 // BMP, LoadTexture read the same colours (it also loads a truncated JPEG, which LoadImageFile
-// refuses).
+// refuses). The limits are lowered as a program that opens untrusted files lowers them, here to
+// 2048 x 2048 pixels, so that no input takes more than 16 MiB for its image.
 #include "ImageFiles.h"
 #include "TavrixGraphics.h"
 #include "TavrixTesting.h"
@@ -19,6 +20,8 @@
 #include <optional>
 
 namespace {
+
+constexpr std::uint64_t FuzzedPixels = 2048 * 2048;
 
 int ShownMessages = 0;
 
@@ -36,7 +39,7 @@ void Check(bool Promise) {
 
 void CheckBitmapAgrees(const std::string &Path, const std::uint8_t *Rgba, int Width, int Height) {
     TBitmap Bitmap;
-    Bitmap.SetMaxPixels(MaxTexturePixels);
+    Bitmap.SetMaxPixels(FuzzedPixels);
     try {
         Bitmap.LoadFromFile(Path);
     } catch (const Exception &) {
@@ -77,7 +80,7 @@ void CheckTextureAgrees(const TImageData &Image, const std::uint8_t *Rgba, int W
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
     static const TavrixImageFiles::TScratchDirectory Directory;
-    static const bool Answering = (AnswerBoxes(), true);
+    static const bool Answering = (AnswerBoxes(), SetImageLimits(0, 0, FuzzedPixels), true);
     (void)Answering;
     const bool Jpeg = Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
     const bool Png = Size >= 2 && Data[0] == 0x89 && Data[1] == 0x50;

@@ -1,8 +1,9 @@
 // Pixels of the form library: the frame being drawn, read back before its swap, and Windows BMP
-// files, read by the library's own portable reader (standard C++ only, the same on every
-// backend): 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without BITFIELDS masks (of
-// any order and width), OS/2 1.x and 2.x and Windows v3 to v5 headers, bottom-up and top-down
-// rows. Not read: embedded JPEG/PNG, OS/2 Huffman and RLE24, 64-bit files, OS/2 bitmap arrays.
+// files, read by the library's own portable reader (standard C++ on TRegularFile, the same on
+// every backend): 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without BITFIELDS masks
+// (of any order and width), OS/2 1.x and 2.x and Windows v3 to v5 headers, bottom-up and
+// top-down rows. Not read: embedded JPEG/PNG, OS/2 Huffman and RLE24, 64-bit files, OS/2
+// bitmap arrays. And the regular files that every image reader opens.
 #pragma once
 
 #include "TavrixForms.h"
@@ -25,9 +26,42 @@ struct TRGBQuad {
     BYTE rgbReserved;
 };
 
-// The size in bytes of the regular file FileName; throws Exception for anything else (missing,
-// a directory, a FIFO, a device, a socket), checked without opening it, so that nothing blocks.
-std::uint64_t RegularFileBytes(const AnsiString &FileName);
+// A regular file open for reading, closed with the object. The open never waits: a FIFO
+// without a writer or a device is opened without blocking (and never as a controlling
+// terminal), and what was opened, not the name, is checked before a byte is read, so that a
+// name swapped for a FIFO in between cannot block a reader. Reads stop at the size the file had
+// when it was opened, however it grows meanwhile.
+class TRegularFile {
+public:
+    // Opens FileName; throws Exception (also kept for LastPlatformError) when it does not
+    // exist, is not a regular file (a directory, FIFO, socket or device) or cannot be opened.
+    explicit TRegularFile(const AnsiString &FileName);
+    // Closes the file.
+    ~TRegularFile();
+    TRegularFile(const TRegularFile &) = delete;
+    TRegularFile &operator=(const TRegularFile &) = delete;
+
+    // The name it was opened by.
+    const AnsiString &Name() const { return FName; }
+    // Its size in bytes when it was opened: no read goes past it.
+    std::uint64_t Bytes() const { return FBytes; }
+    // Where the next read starts, in bytes from the file's start.
+    std::uint64_t Position() const { return FPosition; }
+    // Moves the next read to Offset bytes from the start; at or past Bytes it reads nothing.
+    void Seek(std::uint64_t Offset) { FPosition = Offset; }
+    // Reads up to Count bytes into Buffer and moves on past them; fewer only at Bytes, 0 there.
+    // Throws Exception when the system's read fails.
+    std::size_t Read(void *Buffer, std::size_t Count);
+
+private:
+    // Reads up to Count bytes at Offset, fewer where the file has shrunk since its open; the
+    // backend's own call.
+    std::size_t ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset);
+
+    AnsiString FName;
+    std::intptr_t FHandle; // the system's descriptor or handle
+    std::uint64_t FBytes = 0, FPosition = 0;
+};
 
 // How decoded pixels lie in memory, 4 bytes each: Dib as TRGBQuad (B, G, R, reserved); Rgba as
 // R, G, B, 255, an OpenGL GL_RGBA texture's order, the file's fourth byte or alpha dropped;
@@ -40,14 +74,16 @@ enum class TPixelLayout { Dib, Rgba, RgbaWithAlpha };
 // so that a caller can allocate the image's memory and have Read decode straight into it.
 class TBitmapReader {
 public:
-    // Reads the headers and the palette; throws Exception when RegularFileBytes refuses the
-    // file, it cannot be read, is not a BMP the reader supports, declares more than MaxPixels
-    // pixels, or is too short for what it declares, so that a few bytes cannot make a caller
-    // allocate a huge image: uncompressed rows must all be in the file, and a byte of RLE data
-    // may stand for at most 8192 pixels (a blank 16384-pixel row and its end-of-line code)
-    // beyond 2048 x 2048.
+    // Opens the file as TRegularFile and reads the headers and the palette; throws Exception
+    // when TRegularFile refuses the file, it cannot be read, is not a BMP the reader supports,
+    // declares more than MaxPixels pixels, or is too short for what it declares where the
+    // format says so exactly: its pixels must start within it, and uncompressed rows must all
+    // be in it (RLE data may stand for any number of pixels: MaxPixels bounds such a file).
     TBitmapReader(const AnsiString &FileName, std::uint64_t MaxPixels);
-    // Closes the file.
+    // The same on a file the caller opened and keeps open while the reader lives, read from its
+    // start.
+    TBitmapReader(TRegularFile &File, std::uint64_t MaxPixels);
+    // Closes the file if the reader opened it.
     ~TBitmapReader();
     TBitmapReader(const TBitmapReader &) = delete;
     TBitmapReader &operator=(const TBitmapReader &) = delete;

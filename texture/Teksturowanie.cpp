@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -32,45 +32,45 @@ AnsiString OutOfMemory(const AnsiString &FileName) {
     return "The image " + FileName + " needs more memory than there is";
 }
 
-// A regular file opened for reading, closed however the read ends.
-struct TOpenFile {
-    std::uint64_t Bytes;
-    std::FILE *Handle;
-
-    explicit TOpenFile(const AnsiString &FileName)
-        : Bytes(RegularFileBytes(FileName)), Handle(std::fopen(FileName.c_str(), "rb")) {
-        if (!Handle)
-            throw Exception("Cannot open " + FileName + ": " + std::strerror(errno));
-    }
-    ~TOpenFile() { std::fclose(Handle); }
-    TOpenFile(const TOpenFile &) = delete;
-    TOpenFile &operator=(const TOpenFile &) = delete;
+// The largest image the loaders accept, as the program set it (SetImageLimits): sides of 0
+// are not limited beyond the formats' own.
+struct TImageLimits {
+    std::uint64_t Width = 0, Height = 0, Pixels = MaxTexturePixels;
 };
+TImageLimits GLimits;
 
-// What a file may take follows its size, so that a few bytes cannot make the loader allocate a
-// huge image: any file may declare PixelsAllowance pixels, and a decoder may use
-// WorkingBytesAllowance of memory besides the image, beyond what each format's size allows.
-constexpr std::uint64_t PixelsAllowance = 2048 * 2048;
-constexpr std::uint64_t WorkingBytesPerFileByte = 1024, WorkingBytesAllowance = 16 << 20;
+// Besides the image (4 bytes a pixel) a decoder needs a little memory whatever the image:
+// tables, a few rows, read buffers. A multi-scan JPEG also holds its coefficients (below).
+constexpr std::uint64_t DecoderWorkingBytes = 32 << 20;
 
-std::uint64_t WorkingBytesLimit(std::uint64_t FileBytes) {
-    return WorkingBytesAllowance + WorkingBytesPerFileByte * FileBytes;
+// Refuses an image over the program's limits before any of its memory is taken.
+void CheckDeclaredSize(const char *Kind, const AnsiString &FileName, std::uint64_t Width,
+                       std::uint64_t Height) {
+    const AnsiString Size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
+    if (GLimits.Width && Width > GLimits.Width)
+        Refuse(Kind, FileName,
+               "has " + Size + ", wider than the " + std::to_string(GLimits.Width) +
+                   " that are read");
+    if (GLimits.Height && Height > GLimits.Height)
+        Refuse(Kind, FileName,
+               "has " + Size + ", taller than the " + std::to_string(GLimits.Height) +
+                   " that are read");
+    if (Width * Height > GLimits.Pixels)
+        Refuse(Kind, FileName,
+               "has " + Size + ", more than the " + std::to_string(GLimits.Pixels) +
+                   " that are read");
 }
 
-// Refuses an image over MaxTexturePixels, or one of more pixels than HeldPixels, the most
-// its file's size can hold, beyond the allowance.
-void CheckDeclaredSize(const char *Kind, const AnsiString &FileName, std::uint64_t Width,
-                       std::uint64_t Height, std::uint64_t FileBytes, std::uint64_t HeldPixels) {
-    const std::uint64_t Pixels = Width * Height;
-    const AnsiString Size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
-    if (Pixels > MaxTexturePixels)
-        Refuse(Kind, FileName,
-               "has " + Size + ", more than the " + std::to_string(MaxTexturePixels) +
-                   " that are read");
-    if (Pixels > std::max(PixelsAllowance, HeldPixels))
-        Refuse(Kind, FileName,
-               "declares " + Size + ", more than its " + std::to_string(FileBytes) +
-                   " bytes can hold");
+// Reads as TRegularFile::Read does, for a decoder's callback, which no exception may leave (it
+// would cross the decoder's C frames): a failure gives 0 bytes and its reason in Why.
+std::size_t ReadWithoutThrowing(TRegularFile &File, void *Buffer, std::size_t Count, char *Why,
+                                std::size_t WhyBytes) {
+    try {
+        return File.Read(Buffer, Count);
+    } catch (const std::exception &Error) {
+        std::snprintf(Why, WhyBytes, "%s", Error.what());
+        return 0;
+    }
 }
 
 // JPEG
@@ -79,6 +79,7 @@ struct TJpegErrorManager {
     jpeg_error_mgr Base;
     std::jmp_buf Escape;
     char Words[JMSG_LENGTH_MAX];
+    bool Refused;   // Words are our own refusal, not the decoder's error
     bool DataEnded; // the file ended early and the decoder made up the rest
 };
 
@@ -88,28 +89,145 @@ struct TJpegErrorManager {
     std::longjmp(Error->Escape, 1);
 }
 
-// Warnings are damaged data the decoder works around: such an image still loads. Only the
-// file's early end is noted, for a reader that refuses a truncated file.
+// Leaves the decoder as its errors do, the reason already in Words. The frames it leaves must
+// hold nothing with a destructor, so the reason is written there without a string.
+[[noreturn]] void AbandonDecoder(j_common_ptr Info) {
+    auto *Error = reinterpret_cast<TJpegErrorManager *>(Info->err);
+    Error->Refused = true;
+    std::longjmp(Error->Escape, 1);
+}
+
+// Warnings are damaged data the decoder works around: such an image still loads. Only an early
+// end is noted, of the file or of a scan's data before its last block (a file that declares
+// more than it holds), for a reader that refuses a truncated file.
 void NoteDecoderMessage(j_common_ptr Info, int Level) {
-    if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF)
+    if (Level < 0 &&
+        (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<TJpegErrorManager *>(Info->err)->DataEnded = true;
 }
 
-// A Huffman-coded scan spends at least one bit on every 8 x 8 block, so a file of N bytes
-// holds at most 512 N pixels (cjpeg's flat 16384 x 16384 image takes 1 MiB, 256 per byte), and
-// libjpeg's working memory, chiefly a progressive file's coefficients (128 bytes for each block
-// of each component, and each block costs a bit of the first scan), at most 1 KiB per byte.
-// Arithmetic coding can be far denser (a flat 16384 x 16384 image in 125 bytes), so that no
-// size check would hold for it; the same bounds refuse such a file beyond the allowances.
-constexpr std::uint64_t JpegPixelsPerFileByte = 512;
+// The decoder's work is bounded as its memory is: a scan costs 30 to 50 ns for each 8 x 8
+// block it codes, and a file may repeat a scan any number of times, minutes of work in a few
+// hundred KB. Encoders write a few dozen scans at most (libjpeg's progression 10 for colour, 6
+// for grey; the corpus has at most 10), so a file of more than MaxJpegScans is no real image
+// (djpeg's -maxscans refuses such files the same way). Besides, the blocks all scans code may
+// be those of ScanPassesPerImage passes over the image's own blocks, the work of a real file
+// many times over, plus those of MaxJpegScans passes over a 2048 x 2048 greyscale image (about
+// 0.3 s): a cap alone would let a 8192 x 8192 file buy 100 scans of 30 to 50 ms each.
+constexpr int MaxJpegScans = 100;
+constexpr std::uint64_t ScanPassesPerImage = 20,
+                        ScanBlocksAllowance = MaxJpegScans * (2048 * 2048 / 64);
+
+// The scans decoded so far and the blocks they coded, against the image's budget.
+struct TJpegWork {
+    int Scan = 0;
+    std::uint64_t Blocks = 0, Budget = 0;
+};
+
+std::uint64_t BlocksOf(const jpeg_component_info &Component) {
+    return std::uint64_t{Component.width_in_blocks} * Component.height_in_blocks;
+}
+
+// libjpeg's progress monitor, called before each step of the input: at each new scan it counts
+// the scan and the blocks of the components the scan codes, and ends the decode past the cap
+// or the budget before the scan is decoded.
+void WatchDecodeWork(j_common_ptr Common) {
+    auto *Info = reinterpret_cast<j_decompress_ptr>(Common);
+    auto &Work = *static_cast<TJpegWork *>(Info->client_data);
+    if (Info->input_scan_number == Work.Scan)
+        return;
+    Work.Scan = Info->input_scan_number;
+    char *const Words = reinterpret_cast<TJpegErrorManager *>(Common->err)->Words;
+    constexpr std::size_t WordsSize = sizeof TJpegErrorManager::Words;
+    if (Work.Scan > MaxJpegScans) {
+        std::snprintf(Words, WordsSize,
+                      "has more than %d scans, more than any encoder writes: refused at scan %d",
+                      MaxJpegScans, Work.Scan);
+        AbandonDecoder(Common);
+    }
+    for (int Component = 0; Component < Info->comps_in_scan; ++Component)
+        Work.Blocks += BlocksOf(*Info->cur_comp_info[Component]);
+    if (Work.Blocks > Work.Budget) {
+        std::snprintf(Words, WordsSize,
+                      "needs more decoding than its size allows: refused at scan %d, whose blocks "
+                      "bring the scans' blocks to %llu of %llu",
+                      Work.Scan, static_cast<unsigned long long>(Work.Blocks),
+                      static_cast<unsigned long long>(Work.Budget));
+        AbandonDecoder(Common);
+    }
+}
+
+// The coefficients a multi-scan file keeps until its last scan: 64 of 2 bytes for each block
+// of each component, the blocks padded to whole MCUs.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct &Info) {
+    std::uint64_t Bytes = 0;
+    for (int Index = 0; Index < Info.num_components; ++Index) {
+        const jpeg_component_info &Component = Info.comp_info[Index];
+        const std::uint64_t Across = (Component.width_in_blocks + Component.h_samp_factor - 1) /
+                                     Component.h_samp_factor * Component.h_samp_factor,
+                            Down = (Component.height_in_blocks + Component.v_samp_factor - 1) /
+                                   Component.v_samp_factor * Component.v_samp_factor;
+        Bytes += Across * Down * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return Bytes;
+}
+
+// libjpeg reads the file through this source: what the file held at its open, in blocks.
+struct TJpegSource {
+    jpeg_source_mgr Base;
+    TRegularFile *File;
+    std::array<JOCTET, 64 << 10> Block;
+};
+
+void StartJpegSource(j_decompress_ptr) {}
+
+// At the file's end, as libjpeg's own file source does: a warning, and an end-of-image marker
+// for the decoder to finish on.
+boolean FillJpegSource(j_decompress_ptr Info) {
+    auto *Source = reinterpret_cast<TJpegSource *>(Info->src);
+    char Why[JMSG_LENGTH_MAX] = "";
+    std::size_t Read = ReadWithoutThrowing(*Source->File, Source->Block.data(),
+                                           Source->Block.size(), Why, sizeof Why);
+    if (*Why) {
+        std::snprintf(reinterpret_cast<TJpegErrorManager *>(Info->err)->Words,
+                      sizeof TJpegErrorManager::Words, "cannot be read: %s", Why);
+        AbandonDecoder(reinterpret_cast<j_common_ptr>(Info));
+    }
+    if (Read == 0) {
+        WARNMS(Info, JWRN_JPEG_EOF);
+        Source->Block[0] = 0xFF;
+        Source->Block[1] = JPEG_EOI;
+        Read = 2;
+    }
+    Source->Base.next_input_byte = Source->Block.data();
+    Source->Base.bytes_in_buffer = Read;
+    return TRUE;
+}
+
+void SkipJpegSource(j_decompress_ptr Info, long Count) {
+    jpeg_source_mgr &Source = *Info->src;
+    while (Count > static_cast<long>(Source.bytes_in_buffer)) {
+        Count -= static_cast<long>(Source.bytes_in_buffer);
+        Source.fill_input_buffer(Info);
+    }
+    if (Count > 0) {
+        Source.next_input_byte += Count;
+        Source.bytes_in_buffer -= static_cast<std::size_t>(Count);
+    }
+}
+
+void EndJpegSource(j_decompress_ptr) {}
 
 // What a decode holds, released however it ends: the decoder leaves by longjmp on errors.
 struct TJpegDecoder {
-    TOpenFile File;
+    TRegularFile &File;
     jpeg_decompress_struct Info{};
     TJpegErrorManager Error{};
+    TJpegSource Source{};
+    jpeg_progress_mgr Progress{};
+    TJpegWork Work;
 
-    explicit TJpegDecoder(const AnsiString &FileName) : File(FileName) {}
+    explicit TJpegDecoder(TRegularFile &From) : File(From) {}
     ~TJpegDecoder() {
         jpeg_destroy_decompress(&Info); // also safe when its creation failed: Info starts zeroed
     }
@@ -134,16 +252,35 @@ void DecodeJpeg(TJpegDecoder &Decoder, const AnsiString &FileName, const TPixelT
     Decoder.Error.Base.error_exit = EscapeDecoder;
     Decoder.Error.Base.emit_message = NoteDecoderMessage;
     if (setjmp(Decoder.Error.Escape))
-        Refuse("JPEG", FileName, AnsiString("cannot be decoded: ") + Decoder.Error.Words);
+        Refuse("JPEG", FileName,
+               Decoder.Error.Refused ? AnsiString(Decoder.Error.Words)
+                                     : AnsiString("cannot be decoded: ") + Decoder.Error.Words);
 
     jpeg_create_decompress(&Info);
-    jpeg_stdio_src(&Info, Decoder.File.Handle);
+    TJpegSource &Source = Decoder.Source;
+    Source.File = &Decoder.File;
+    Source.Base.init_source = StartJpegSource;
+    Source.Base.fill_input_buffer = FillJpegSource;
+    Source.Base.skip_input_data = SkipJpegSource;
+    Source.Base.resync_to_restart = jpeg_resync_to_restart;
+    Source.Base.term_source = EndJpegSource;
+    Info.src = &Source.Base;
     jpeg_read_header(&Info, TRUE);
     // Both sizes are below 2^16: the products cannot overflow.
-    CheckDeclaredSize("JPEG", FileName, Info.image_width, Info.image_height, Decoder.File.Bytes,
-                      JpegPixelsPerFileByte * Decoder.File.Bytes);
+    CheckDeclaredSize("JPEG", FileName, Info.image_width, Info.image_height);
+    // The decoder's memory besides the image: the coefficients of a multi-scan file, and the
+    // fixed amount, all of it taken when the decode starts (libjpeg has no backing store here,
+    // so that more is an error).
+    const std::uint64_t Coefficients = jpeg_has_multiple_scans(&Info) ? CoefficientBytes(Info) : 0;
     Info.mem->max_memory_to_use =
-        static_cast<long>(std::min<std::uint64_t>(LONG_MAX, WorkingBytesLimit(Decoder.File.Bytes)));
+        static_cast<long>(std::min<std::uint64_t>(LONG_MAX, DecoderWorkingBytes + Coefficients));
+    std::uint64_t ImageBlocks = 0;
+    for (int Component = 0; Component < Info.num_components; ++Component)
+        ImageBlocks += BlocksOf(Info.comp_info[Component]);
+    Decoder.Work.Budget = ScanBlocksAllowance + ScanPassesPerImage * ImageBlocks;
+    Info.client_data = &Decoder.Work;
+    Decoder.Progress.progress_monitor = WatchDecodeWork;
+    Info.progress = &Decoder.Progress;
     const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
     // Greyscale and RGB files expand to RGBA as well; alpha comes out 255.
     Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -169,8 +306,10 @@ void DecodeJpeg(TJpegDecoder &Decoder, const AnsiString &FileName, const TPixelT
 // Whether a JPEG whose data ends early loads, its missing part made up by the decoder.
 enum class TTruncatedJpeg { Loads, Refused };
 
-void ReadJpeg(const AnsiString &FileName, const TPixelTarget &Target, TTruncatedJpeg Truncated) {
-    TJpegDecoder Decoder(FileName);
+void ReadJpeg(TRegularFile &File, const TPixelTarget &Target, TTruncatedJpeg Truncated) {
+    const AnsiString &FileName = File.Name();
+    File.Seek(0);
+    TJpegDecoder Decoder(File);
     DecodeJpeg(Decoder, FileName, Target);
     if (Truncated == TTruncatedJpeg::Refused && Decoder.Error.DataEnded)
         Refuse("JPEG", FileName, "ends early: it is truncated");
@@ -178,31 +317,31 @@ void ReadJpeg(const AnsiString &FileName, const TPixelTarget &Target, TTruncated
 
 // BMP
 
-void ReadBmp(const AnsiString &FileName, const TPixelTarget &Target, TPixelLayout Layout) {
-    TBitmapReader Reader(FileName, MaxTexturePixels);
+void ReadBmp(TRegularFile &File, const TPixelTarget &Target, TPixelLayout Layout) {
+    // The reader takes any size, so that every format is refused in the same words.
+    TBitmapReader Reader(File, std::numeric_limits<std::uint64_t>::max());
+    CheckDeclaredSize("BMP", File.Name(), static_cast<std::uint64_t>(Reader.Width()),
+                      static_cast<std::uint64_t>(Reader.Height()));
     Reader.Read(Target(Reader.Width(), Reader.Height()), Layout);
 }
 
 // PNG
 
-// Deflate codes a run of 258 bytes in 2 bits at best: a file of N bytes holds at most 1032 N
-// bytes of filtered rows.
-constexpr std::uint64_t DeflateBytesPerFileByte = 1032;
 // Every ancillary chunk but tRNS is skipped unread: a viewer wants none of them, and libpng
 // would allocate what a text or calibration chunk's length says (a 57-byte file can ask for
 // 1 GiB) and inflate compressed text. libpng's own limits stand behind that: no chunk it still
-// reads may need more than the JPEG decoder's working memory, and none is kept, of at most
-// this many.
+// reads may need more than the decoders' working memory, and none is kept, of at most this
+// many.
 constexpr png_uint_32 PngChunkCacheMax = 16;
 
 struct TPngDecoder {
-    TOpenFile File;
+    TRegularFile &File;
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     std::jmp_buf Escape;
     std::array<char, 256> Words{};
 
-    explicit TPngDecoder(const AnsiString &FileName) : File(FileName) {}
+    explicit TPngDecoder(TRegularFile &From) : File(From) {}
     ~TPngDecoder() { png_destroy_read_struct(&Png, &Info, nullptr); }
 };
 
@@ -217,7 +356,11 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 void ReadPngBytes(png_structp Png, png_bytep Data, std::size_t Size) {
     auto *Decoder = static_cast<TPngDecoder *>(png_get_io_ptr(Png));
-    if (std::fread(Data, 1, Size, Decoder->File.Handle) != Size)
+    char Why[256] = "";
+    const std::size_t Read = ReadWithoutThrowing(Decoder->File, Data, Size, Why, sizeof Why);
+    if (*Why)
+        png_error(Png, Why);
+    if (Read != Size)
         png_error(Png, "the file ends early: it is truncated");
 }
 
@@ -229,20 +372,20 @@ void DecodePng(TPngDecoder &Decoder, const AnsiString &FileName, const TPixelTar
     png_infop Info = Decoder.Info;
     png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_cache_max(Png, PngChunkCacheMax);
-    png_set_chunk_malloc_max(Png, static_cast<png_alloc_size_t>(std::min<std::uint64_t>(
-                                      PNG_SIZE_MAX, WorkingBytesLimit(Decoder.File.Bytes))));
-    constexpr png_uint_32 MaxSide = std::min<std::uint64_t>(MaxTexturePixels, PNG_UINT_31_MAX);
-    png_set_user_limits(Png, MaxSide, MaxSide);
+    png_set_chunk_malloc_max(Png, DecoderWorkingBytes);
+    // libpng refuses a side over its limit itself, as early as the header is read.
+    const auto SideLimit = [](std::uint64_t Side) {
+        return static_cast<png_uint_32>(
+            std::min<std::uint64_t>(Side ? Side : PNG_UINT_31_MAX,
+                                    std::min<std::uint64_t>(GLimits.Pixels, PNG_UINT_31_MAX)));
+    };
+    png_set_user_limits(Png, SideLimit(GLimits.Width), SideLimit(GLimits.Height));
     png_set_read_fn(Png, &Decoder, ReadPngBytes);
     png_read_info(Png, Info);
 
     const std::uint64_t Width = png_get_image_width(Png, Info),
                         Height = png_get_image_height(Png, Info);
-    const std::uint64_t RowBits =
-        Width * png_get_channels(Png, Info) * png_get_bit_depth(Png, Info);
-    const std::uint64_t FilteredRowBytes = 1 + (RowBits + 7) / 8;
-    CheckDeclaredSize("PNG", FileName, Width, Height, Decoder.File.Bytes,
-                      DeflateBytesPerFileByte * Decoder.File.Bytes / FilteredRowBytes * Width);
+    CheckDeclaredSize("PNG", FileName, Width, Height);
     // Palettes, grey below 8 bits and tRNS expand, 16-bit samples round to 8 bits, grey
     // becomes RGB and an image without alpha gets an opaque one; no gamma is applied.
     png_set_expand(Png);
@@ -263,8 +406,10 @@ void DecodePng(TPngDecoder &Decoder, const AnsiString &FileName, const TPixelTar
     png_read_end(Png, nullptr);
 }
 
-void ReadPng(const AnsiString &FileName, const TPixelTarget &Target) {
-    TPngDecoder Decoder(FileName);
+void ReadPng(TRegularFile &File, const TPixelTarget &Target) {
+    const AnsiString &FileName = File.Name();
+    File.Seek(0);
+    TPngDecoder Decoder(File);
     Decoder.Png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &Decoder, EscapePngDecoder, IgnorePngWarning);
     if (Decoder.Png)
@@ -288,10 +433,10 @@ constexpr TSignature Signatures[] = {{TImageFormat::Jpeg, "\xFF\xD8", 2},
                                      {TImageFormat::Png, "\x89PNG\r\n\x1A\n", 8}};
 constexpr std::size_t LongestSignature = 8;
 
-TImageFormat FormatOfContent(const AnsiString &FileName) {
-    const TOpenFile File(FileName);
+TImageFormat FormatOfContent(TRegularFile &File) {
+    const AnsiString &FileName = File.Name();
     std::array<char, LongestSignature> Head{};
-    const std::size_t Read = std::fread(Head.data(), 1, Head.size(), File.Handle);
+    const std::size_t Read = File.Read(Head.data(), Head.size());
     for (const TSignature &Signature : Signatures)
         if (Read >= Signature.Length &&
             std::memcmp(Head.data(), Signature.Bytes, Signature.Length) == 0)
@@ -338,10 +483,11 @@ std::uint32_t *Tavrix::LoadTexture(AnsiString FileName, int &Width, int &Height)
         return reinterpret_cast<std::uint8_t *>(Pixels.get());
     };
     try {
+        TRegularFile File(FileName);
         if (IsJpegName(FileName))
-            ReadJpeg(FileName, Target, TTruncatedJpeg::Loads);
+            ReadJpeg(File, Target, TTruncatedJpeg::Loads);
         else
-            ReadBmp(FileName, Target, TPixelLayout::Rgba);
+            ReadBmp(File, Target, TPixelLayout::Rgba);
     } catch (const std::exception &Error) {
         // Exception from a reader, std::bad_alloc: the image did not load.
         const bool NoMemory = dynamic_cast<const std::bad_alloc *>(&Error) != nullptr;
@@ -367,13 +513,22 @@ TImageData Tavrix::LoadImageFile(const AnsiString &FileName) {
         return Image.Rgba.data();
     };
     try {
-        switch (FormatOfContent(FileName)) {
-        case TImageFormat::Jpeg: ReadJpeg(FileName, Target, TTruncatedJpeg::Refused); break;
-        case TImageFormat::Bmp: ReadBmp(FileName, Target, TPixelLayout::RgbaWithAlpha); break;
-        case TImageFormat::Png: ReadPng(FileName, Target); break;
+        TRegularFile File(FileName);
+        switch (FormatOfContent(File)) {
+        case TImageFormat::Jpeg: ReadJpeg(File, Target, TTruncatedJpeg::Refused); break;
+        case TImageFormat::Bmp: ReadBmp(File, Target, TPixelLayout::RgbaWithAlpha); break;
+        case TImageFormat::Png: ReadPng(File, Target); break;
         }
     } catch (const std::bad_alloc &) {
         throw Exception(OutOfMemory(FileName));
     }
     return Image;
+}
+
+void Tavrix::SetImageLimits(int MaxWidth, int MaxHeight, std::uint64_t MaxPixels) {
+    if (MaxWidth < 0 || MaxHeight < 0 || MaxPixels == 0 || MaxPixels > MaxTexturePixels)
+        throw Exception("SetImageLimits: the sides must be 0 or more and the pixels 1 to " +
+                        std::to_string(MaxTexturePixels));
+    GLimits = {static_cast<std::uint64_t>(MaxWidth), static_cast<std::uint64_t>(MaxHeight),
+               MaxPixels};
 }

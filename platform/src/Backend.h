@@ -8,7 +8,7 @@
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
-//   Graphics.cpp      TBitmap, the BMP reader
+//   Graphics.cpp      TBitmap, the BMP reader, TRegularFile's reads
 //   BackBuffer.cpp    the frame's pixels read back before the swap
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
@@ -20,9 +20,11 @@
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
+//   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors,
 //                     Xft.dpi
-//   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes
+//   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes, the lost
+//                     compositor
 //   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
@@ -31,6 +33,7 @@
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   EventLoop.cpp     one turn of the loop, the thread timers
 //   System.cpp        the user's locale and the program's name
+//   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
 //   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
 //   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
 //   MessageBox.cpp    the system's modal message boxes, answered by the test hook

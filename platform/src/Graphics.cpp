@@ -1,13 +1,11 @@
-// TBitmap and its BMP reader, in standard C++ alone (std::ifstream, std::filesystem), so that
-// every backend reads bitmaps the same way.
+// TBitmap and its BMP reader, in standard C++ on TRegularFile, so that every backend reads
+// bitmaps the same way; and TRegularFile's reads, which stop at the size the file had.
 #include "TavrixGraphics.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace Tavrix {
 inline namespace Names {
@@ -97,14 +95,12 @@ struct TRows {
 // The file's bytes one at a time, read in blocks; -1 once they end.
 class TByteStream {
 public:
-    explicit TByteStream(std::ifstream &File) : FFile(File), FBlock(ReadBlockBytes) {}
+    explicit TByteStream(TRegularFile &File) : FFile(File), FBlock(ReadBlockBytes) {}
 
     int Next() {
         if (FAt == FEnd) {
-            FFile.read(reinterpret_cast<char *>(FBlock.data()),
-                       static_cast<std::streamsize>(FBlock.size()));
             FAt = 0;
-            FEnd = static_cast<std::size_t>(FFile.gcount());
+            FEnd = FFile.Read(FBlock.data(), FBlock.size());
             if (FEnd == 0)
                 return -1;
         }
@@ -112,7 +108,7 @@ public:
     }
 
 private:
-    std::ifstream &FFile;
+    TRegularFile &FFile;
     std::vector<std::uint8_t> FBlock;
     std::size_t FAt = 0, FEnd = 0;
 };
@@ -157,25 +153,20 @@ private:
 
 } // namespace
 
-// Only a regular file is opened: a FIFO would block the open until a writer comes, a device may
-// never end. Standard C++ can only check by name before the open, so a file replaced by a FIFO
-// in between can still block.
-std::uint64_t RegularFileBytes(const AnsiString &FileName) {
-    const std::filesystem::path Path = std::filesystem::u8path(FileName);
-    std::error_code Error;
-    const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
-    if (!std::filesystem::is_regular_file(Status))
-        throw Exception(FileName + (std::filesystem::exists(Status) ? " is not a regular file"
-                                                                    : " does not exist"));
-    const std::uintmax_t Bytes = std::filesystem::file_size(Path, Error);
-    if (Error)
-        throw Exception("Cannot read the size of " + FileName + ": " + Error.message());
-    return Bytes;
+std::size_t TRegularFile::Read(void *Buffer, std::size_t Count) {
+    if (FPosition >= FBytes)
+        return 0;
+    const std::size_t Read =
+        ReadAt(Buffer, static_cast<std::size_t>(std::min<std::uint64_t>(Count, FBytes - FPosition)),
+               FPosition);
+    FPosition += Read;
+    return Read;
 }
 
 struct TBitmapReader::TDecoder {
+    std::unique_ptr<TRegularFile> OwnFile; // when the reader opened the file itself
+    TRegularFile *File = nullptr;
     AnsiString Name;
-    std::ifstream File;
     std::uint64_t FileBytes = 0, PixelOffset = 0;
     int Width = 0, Height = 0;
     bool TopDown = false;
@@ -189,11 +180,11 @@ struct TBitmapReader::TDecoder {
     }
 
     void ReadBytes(std::uint8_t *Bytes, std::size_t Count) {
-        if (!File.read(reinterpret_cast<char *>(Bytes), static_cast<std::streamsize>(Count)))
+        if (File->Read(Bytes, Count) != Count)
             Refuse("ends inside its headers");
     }
 
-    void Open(const AnsiString &FileName);
+    void Use(TRegularFile &From);
     void ReadHeaders(std::uint64_t MaxPixels);
     void ReadPalette(std::uint64_t PaletteAt, std::uint32_t EntryBytes, std::uint32_t Colours);
     void CheckLength() const;
@@ -205,19 +196,18 @@ struct TBitmapReader::TDecoder {
     void DecodeRle(const TRows &Rows, const std::array<TPixel, 256> &Colours);
 };
 
-void TBitmapReader::TDecoder::Open(const AnsiString &FileName) {
-    Name = FileName;
-    FileBytes = RegularFileBytes(FileName);
-    File.open(std::filesystem::u8path(FileName), std::ios::binary);
-    if (!File)
-        Refuse("cannot be opened");
+void TBitmapReader::TDecoder::Use(TRegularFile &From) {
+    File = &From;
+    Name = From.Name();
+    FileBytes = From.Bytes();
+    File->Seek(0);
 }
 
 void TBitmapReader::TDecoder::ReadHeaders(std::uint64_t MaxPixels) {
     std::array<std::uint8_t, FileHeaderBytes + V5HeaderBytes> Bytes{};
     std::uint8_t *const Info = Bytes.data() + FileHeaderBytes;
-    if (!File.read(reinterpret_cast<char *>(Bytes.data()), FileHeaderBytes + 4) ||
-        Bytes[0] != 'B' || Bytes[1] != 'M')
+    if (File->Read(Bytes.data(), FileHeaderBytes + 4) != FileHeaderBytes + 4 || Bytes[0] != 'B' ||
+        Bytes[1] != 'M')
         Refuse("is not a BMP file");
     PixelOffset = Get32(&Bytes[10]);
     const std::uint32_t InfoBytes = Get32(Info);
@@ -296,30 +286,23 @@ void TBitmapReader::TDecoder::ReadPalette(std::uint64_t PaletteAt, std::uint32_t
     const std::uint64_t Count = std::min(Colours == 0 || Colours > Full ? Full : Colours,
                                          (PixelOffset - PaletteAt) / EntryBytes);
     std::array<std::uint8_t, 4 * 256> Entries;
-    if (!File.seekg(static_cast<std::streamoff>(PaletteAt)))
-        Refuse("ends inside its palette");
+    File->Seek(PaletteAt);
     ReadBytes(Entries.data(), Count * EntryBytes);
     for (std::uint64_t Entry = 0; Entry < Count; ++Entry)
         std::memcpy(Palette[Entry].data(), &Entries[Entry * EntryBytes], 3);
 }
 
-// The file must hold what its header declares before anyone allocates the image: every row of
-// an uncompressed file (the last one may lack its padding). RLE data can skip pixels cheaply,
-// the rest of a row with an end-of-line code, the rest of the image with an end-of-bitmap; a
-// real encoder ends every row with its own code, so that a blank 16384-pixel row takes 2 bytes.
-// That is the most an RLE byte may stand for, beyond an allowance any file has.
+// What the file must hold before anyone allocates the image, where the format says it exactly:
+// its pixels' start, and every row of an uncompressed file (the last one may lack its padding).
+// RLE data can stand for any number of pixels (an end-of-line code skips the rest of a row, an
+// end-of-bitmap the rest of the image): only the caller's pixel limit bounds such a file, and
+// data that ends too early is refused while it is decoded.
 void TBitmapReader::TDecoder::CheckLength() const {
-    constexpr std::uint64_t RlePixelsPerByte = 8192, RlePixelsAllowance = 2048 * 2048;
     if (FileBytes < PixelOffset)
         Refuse("ends before its pixels");
     const std::uint64_t Data = FileBytes - PixelOffset;
-    if (Compression == BiRle8 || Compression == BiRle4) {
-        const std::uint64_t Pixels =
-            static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height);
-        if (Pixels > std::max(RlePixelsAllowance, RlePixelsPerByte * Data))
-            Refuse("is too short for its RLE pixels");
+    if (Compression == BiRle8 || Compression == BiRle4)
         return;
-    }
     const std::uint64_t RowBits = std::uint64_t{Bits} * static_cast<std::uint64_t>(Width);
     const std::uint64_t RowBytes = (RowBits + 31) / 32 * 4, LastRowBytes = (RowBits + 7) / 8;
     if (Data < LastRowBytes || (Data - LastRowBytes) / RowBytes < std::uint64_t(Height - 1))
@@ -367,7 +350,7 @@ void TBitmapReader::TDecoder::DecodeRow(const std::uint8_t *__restrict Source,
 // 0 end of line, 1 end of bitmap, 2 and a move right and down, 3..255 that many colours as
 // they are, padded to an even number of bytes.
 void TBitmapReader::TDecoder::DecodeRle(const TRows &Rows, const std::array<TPixel, 256> &Colours) {
-    TByteStream Data(File);
+    TByteStream Data(*File);
     TRleCursor Cursor(Rows, Colours[0]);
     const bool Rle4 = Compression == BiRle4;
     auto Colour = [&](int Byte, int Index) {
@@ -409,9 +392,7 @@ template <TPixelLayout Layout> void TBitmapReader::TDecoder::Read(const TRows &R
     for (std::size_t Index = 0; Index < Colours.size(); ++Index)
         Colours[Index] = Pack<Layout>(Palette[Index][2], Palette[Index][1], Palette[Index][0],
                                       NoAlpha<Layout>());
-    File.clear();
-    if (!File.seekg(static_cast<std::streamoff>(PixelOffset)))
-        Refuse("cannot be read");
+    File->Seek(PixelOffset);
     if (Compression == BiRle8 || Compression == BiRle4) {
         DecodeRle(Rows, Colours);
         return;
@@ -424,9 +405,9 @@ template <TPixelLayout Layout> void TBitmapReader::TDecoder::Read(const TRows &R
     for (int Row = 0; Row < Rows.Height; Row += BlockRows) {
         const int Count = std::min(BlockRows, Rows.Height - Row);
         const std::size_t Wanted = Count * RowBytes;
-        File.read(reinterpret_cast<char *>(Block.data()), static_cast<std::streamsize>(Wanted));
+        const std::size_t Read = File->Read(Block.data(), Wanted);
         const bool Last = Row + Count == Rows.Height;
-        if (static_cast<std::size_t>(File.gcount()) < Wanted - (Last ? RowBytes - LastRowBytes : 0))
+        if (Read < Wanted - (Last ? RowBytes - LastRowBytes : 0))
             Refuse("ends inside its rows");
         for (int Each = 0; Each < Count; ++Each)
             DecodeRow<Layout>(Block.data() + Each * RowBytes, Rows.Stored(Row + Each), Colours);
@@ -435,7 +416,14 @@ template <TPixelLayout Layout> void TBitmapReader::TDecoder::Read(const TRows &R
 
 TBitmapReader::TBitmapReader(const AnsiString &FileName, std::uint64_t MaxPixels)
     : FDecoder(std::make_unique<TDecoder>()) {
-    FDecoder->Open(FileName);
+    FDecoder->OwnFile = std::make_unique<TRegularFile>(FileName);
+    FDecoder->Use(*FDecoder->OwnFile);
+    FDecoder->ReadHeaders(MaxPixels);
+}
+
+TBitmapReader::TBitmapReader(TRegularFile &File, std::uint64_t MaxPixels)
+    : FDecoder(std::make_unique<TDecoder>()) {
+    FDecoder->Use(File);
     FDecoder->ReadHeaders(MaxPixels);
 }
 

@@ -82,6 +82,15 @@ public:
     TNestedWeston(const TNestedWeston &) = delete;
     TNestedWeston &operator=(const TNestedWeston &) = delete;
 
+    // Kills weston at once, as a crash of the compositor would end it.
+    void Kill() {
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
+    }
+
     // Whether the weston program is on the PATH.
     static bool Installed() { return std::system("command -v weston >/dev/null 2>&1") == 0; }
 

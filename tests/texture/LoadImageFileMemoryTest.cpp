@@ -1,6 +1,7 @@
-// LoadImageFile's memory on Linux, where the process's peak is readable: a file declaring a
-// huge image or chunk is refused before the memory is taken, while a real file as dense as
-// zlib writes one loads; and files that are not regular are refused without being opened.
+// LoadImageFile's memory on Linux, where the process's peak is readable: a file declaring an
+// image over the limits the program set, or a huge chunk, or rows it does not hold, is refused
+// before the memory is taken, while a real file as dense as zlib writes one loads; and files
+// that are not regular are refused without being read.
 #include "ImageFileFixtures.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@ enum class TClaim { Png, PngChunk, Jpeg, Bmp };
 struct TClaimCase {
     const char *Name;
     TClaim Kind;
+    std::uint64_t MaxPixels; // the limit the program set
 };
 
 void PrintTo(const TClaimCase &Case, std::ostream *Stream) {
@@ -40,6 +42,7 @@ TEST_P(LoadImageFileClaim, IsRefusedBeforeItsMemoryIsTaken) {
         WriteBytes(Path, BmpBytes(40, 1, 268435456, 24, 0, 0, std::string(256, '\x7F')));
         break;
     }
+    const TImageLimitsScope Limits(0, 0, GetParam().MaxPixels);
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
     const long Resident = StatusKiB("VmRSS:");
     EXPECT_THROW(LoadImageFile(Path), Exception);
@@ -47,10 +50,11 @@ TEST_P(LoadImageFileClaim, IsRefusedBeforeItsMemoryIsTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadImageFileClaim,
-                         testing::Values(TClaimCase{"huge.png", TClaim::Png},
-                                         TClaimCase{"huge-chunk.png", TClaim::PngChunk},
-                                         TClaimCase{"huge.jpg", TClaim::Jpeg},
-                                         TClaimCase{"huge.bmp", TClaim::Bmp}));
+                         testing::Values(TClaimCase{"huge.png", TClaim::Png, UntrustedPixels},
+                                         TClaimCase{"huge-chunk.png", TClaim::PngChunk,
+                                                    MaxTexturePixels},
+                                         TClaimCase{"huge.jpg", TClaim::Jpeg, UntrustedPixels},
+                                         TClaimCase{"huge.bmp", TClaim::Bmp, MaxTexturePixels}));
 
 // zlib's densest output comes near deflate's limit of 1032 bytes a byte; such a file, of more
 // pixels than the allowance, still loads.

@@ -121,12 +121,12 @@ enum class TBroken {
     TruncatedPng,
     TruncatedJpeg,
     TruncatedBmp,
-    PngDeclaringHuge,
+    PngDeclaringMore,
     PngOverLimit,
     PngBadCrc,
     PngBadAdler,
     PngBadColourType,
-    JpegDeclaringHuge,
+    JpegDeclaringMore,
     JpegOverLimit,
     JpegWithoutFrame,
     HuffmanCodedBmp,
@@ -161,8 +161,8 @@ void WriteBroken(const std::string &Path, TBroken Content) {
         WriteBytes(Path, CorpusBytes("jpeg/good/testorig.jpg", 3000));
         break;
     case TBroken::TruncatedBmp: WriteBytes(Path, CorpusBytes("bmp/good/rgb24.bmp", 3000)); break;
-    case TBroken::PngDeclaringHuge: // one filtered row's worth of data for 16384 rows
-        WriteBytes(Path, PngBytes(16384, 16384, 8, 6, std::string(1 + 4 * 16384, '\0')));
+    case TBroken::PngDeclaringMore: // one filtered row's worth of data for 4096 rows
+        WriteBytes(Path, PngBytes(4096, 4096, 8, 6, std::string(1 + 4 * 4096, '\0')));
         break;
     case TBroken::PngOverLimit:
         WriteBytes(Path, PngBytes(16385, 16384, 1, 0, std::string(1 + 2049, '\0')));
@@ -172,7 +172,7 @@ void WriteBroken(const std::string &Path, TBroken Content) {
     case TBroken::PngBadColourType:
         WriteBytes(Path, PngBytes(1, 1, 8, 5, std::string(4, '\0')));
         break;
-    case TBroken::JpegDeclaringHuge: WriteJpegClaimingSize(Path, 16384, 16384); break;
+    case TBroken::JpegDeclaringMore: WriteJpegClaimingSize(Path, 4096, 4096); break;
     case TBroken::JpegOverLimit: WriteJpegClaimingSize(Path, 65500, 65500); break;
     case TBroken::JpegWithoutFrame: WriteBytes(Path, "\xFF\xD8\xFF\xD9"); break;
     case TBroken::HuffmanCodedBmp: CopyCorpusFile("bmp/questionable/pal1huffmsb.bmp", Path); break;
@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot be decoded: the file ends early: it is truncated"},
         TFailureCase{"cut.jpg", TBroken::TruncatedJpeg, "ends early: it is truncated"},
         TFailureCase{"cut.bmp", TBroken::TruncatedBmp, "is shorter than its rows"},
-        TFailureCase{"huge.png", TBroken::PngDeclaringHuge,
-                     "declares 16384 x 16384 pixels, more than its"},
+        TFailureCase{"short.png", TBroken::PngDeclaringMore,
+                     "cannot be decoded: Not enough image data"},
         TFailureCase{"over.png", TBroken::PngOverLimit,
                      "has 16385 x 16384 pixels, more than the 268435456 that are read"},
         TFailureCase{"badcrc.png", TBroken::PngBadCrc, "cannot be decoded: IDAT: CRC error"},
@@ -220,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot be decoded: IDAT: incorrect data check"},
         TFailureCase{"type5.png", TBroken::PngBadColourType,
                      "cannot be decoded: Invalid IHDR data"},
-        TFailureCase{"huge.jpg", TBroken::JpegDeclaringHuge,
-                     "declares 16384 x 16384 pixels, more than its"},
+        TFailureCase{"short.jpg", TBroken::JpegDeclaringMore, "ends early: it is truncated"},
         TFailureCase{"over.jpg", TBroken::JpegOverLimit, "has 65500 x 65500 pixels, more than the"},
         TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame,
                      "cannot be decoded: JPEG datastream contains no image"},
@@ -248,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadTextureCause,
     testing::Values(TFailureCase{"missing.bmp", TBroken::Nothing, "does not exist"},
                     TFailureCase{"folder.jpg", TBroken::Directory, "is not a regular file"},
-                    TFailureCase{"huge.jpg", TBroken::JpegDeclaringHuge, "declares 16384 x 16384"},
+                    TFailureCase{"over.jpg", TBroken::JpegOverLimit,
+                                 "has 65500 x 65500 pixels, more than the"},
                     TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame,
                                  "cannot be decoded: JPEG datastream contains no image"},
                     // A PNG goes the BMP way, as every name but .jpg, .jpe and .jpeg.

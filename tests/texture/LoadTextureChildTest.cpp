@@ -1,8 +1,8 @@
 // LoadTexture in a child process, for what a load in the test's own would hide or never end:
-// the memory a file's own size allows the loader, and files that are not regular files.
-#include "TextureTestFiles.h"
-
-#include <jpeglib.h>
+// the memory a file may take under the limits the program set, and files that are not regular
+// files.
+#include "ChildLoad.h"
+#include "JpegWriter.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -22,82 +22,22 @@ namespace {
 
 using namespace TextureTest;
 
-// What a load in a child process did, so that its memory peak is its own and a load that
-// blocks cannot hang the test.
-struct TChildLoad {
-    bool Finished = false;     // within the time allowed
-    bool CleanFailure = false; // no pixels, the message once, the size left alone
-    long PeakGrowthKiB = 0;
-    std::size_t LargestArray = 0;
-};
-
-TChildLoad LoadInChild(const std::string &Path, int AllowedMs) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        return {};
-    const pid_t Child = fork();
-    if (Child == 0) {
-        close(Pipe[0]);
-        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-        const long Resident = StatusKiB("VmRSS:");
-        TChildLoad Result;
-        Result.Finished = true;
-        LargestArray = 0;
-        {
-            TShownMessages Shown;
-            TLoad Load(Path);
-            Result.CleanFailure =
-                !Load.Pixels &&
-                Shown.Take() == std::vector<AnsiString>{"Brak pliku tekstury " + Path} &&
-                Load.Width == UntouchedWidth && Load.Height == UntouchedHeight;
-        }
-        Result.PeakGrowthKiB = StatusKiB("VmHWM:") - Resident;
-        Result.LargestArray = LargestArray;
-        _exit(write(Pipe[1], &Result, sizeof Result) == sizeof Result ? 0 : 1);
-    }
-    close(Pipe[1]);
-    TChildLoad Result;
-    pollfd Reply{Pipe[0], POLLIN, 0};
-    if (Child < 0 || poll(&Reply, 1, AllowedMs) != 1 ||
-        read(Pipe[0], &Result, sizeof Result) != sizeof Result)
-        Result = TChildLoad();
-    if (Child > 0) {
-        kill(Child, SIGKILL);
-        waitpid(Child, nullptr, 0);
-    }
-    close(Pipe[0]);
-    return Result;
-}
-
 // A 4:4:4 progressive JPEG of noise: about 110 KB for 256 x 256.
 void WriteProgressiveJpeg(const std::string &Path, int Side) {
-    std::FILE *File = std::fopen(Path.c_str(), "wb");
-    ASSERT_NE(File, nullptr);
-    jpeg_compress_struct Info;
-    jpeg_error_mgr Error;
-    Info.err = jpeg_std_error(&Error);
-    jpeg_create_compress(&Info);
-    jpeg_stdio_dest(&Info, File);
-    Info.image_width = Info.image_height = static_cast<JDIMENSION>(Side);
-    Info.input_components = 3;
-    Info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&Info);
-    jpeg_set_quality(&Info, 90, TRUE);
-    for (int Component = 0; Component < 3; ++Component)
-        Info.comp_info[Component].h_samp_factor = Info.comp_info[Component].v_samp_factor = 1;
-    jpeg_simple_progression(&Info);
-    jpeg_start_compress(&Info, TRUE);
-    std::vector<std::uint8_t> Row(3 * static_cast<std::size_t>(Side));
     std::uint32_t Noise = 12345;
-    while (Info.next_scanline < Info.image_height) {
-        for (std::uint8_t &Sample : Row)
-            Sample = static_cast<std::uint8_t>((Noise = Noise * 1103515245 + 12345) >> 24);
-        JSAMPROW Rows[1] = {Row.data()};
-        jpeg_write_scanlines(&Info, Rows, 1);
-    }
-    jpeg_finish_compress(&Info);
-    jpeg_destroy_compress(&Info);
-    std::fclose(File);
+    WriteJpegWith(
+        Path, Side, 3,
+        [](jpeg_compress_struct &Info) {
+            jpeg_set_quality(&Info, 90, TRUE);
+            for (int Component = 0; Component < 3; ++Component)
+                Info.comp_info[Component].h_samp_factor = Info.comp_info[Component].v_samp_factor =
+                    1;
+            jpeg_simple_progression(&Info);
+        },
+        [&](std::vector<JSAMPLE> &Row) {
+            for (JSAMPLE &Sample : Row)
+                Sample = static_cast<JSAMPLE>((Noise = Noise * 1103515245 + 12345) >> 24);
+        });
 }
 
 enum class TClaim { Bmp24, Rle8EndOnly, Rle8BlankRows, SolidJpeg, ArithmeticJpeg, ProgressiveJpeg };
@@ -138,11 +78,10 @@ void WriteClaim(const std::string &Path, const TClaimCase &Case, int Width, int 
 
 class LoadTextureClaim : public testing::TestWithParam<TClaimCase> {};
 
-// A file may take memory as its own size allows: rows must be in the file, a byte of RLE data
-// stands for at most 8192 pixels, a Huffman-coded JPEG needs one bit per 8 x 8 block, and
-// libjpeg's coefficients of a progressive one a block per bit. The same file at its real size
-// loads.
-TEST_P(LoadTextureClaim, RefusesMoreThanTheFileCanHold) {
+// A program that opens untrusted files lowers the area limit: a file declaring more is refused
+// before its memory is taken, whatever it holds (an uncompressed bitmap must hold its rows under
+// any limit). The same file at its real size loads.
+TEST_P(LoadTextureClaim, RefusesMoreThanTheLoweredLimit) {
     const TClaimCase &Case = GetParam();
     TScratchDirectory Directory;
     const std::string Real = Directory.File(std::string("real-") + Case.Name);
@@ -156,7 +95,7 @@ TEST_P(LoadTextureClaim, RefusesMoreThanTheFileCanHold) {
     ASSERT_LE(std::uint64_t(Case.Width) * std::uint64_t(Case.Height), MaxTexturePixels);
     const std::string Claiming = Directory.File(Case.Name);
     WriteClaim(Claiming, Case, Case.Width, Case.Height);
-    const TChildLoad Load = LoadInChild(Claiming, 60000);
+    const TChildLoad Load = LoadInChild(Claiming, 60000, 4096 * 4096);
     ASSERT_TRUE(Load.Finished);
     EXPECT_TRUE(Load.CleanFailure);
     EXPECT_LT(Load.PeakGrowthKiB, 64 << 10);
@@ -170,7 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TClaimCase{"wide-rle8.bmp", TClaim::Rle8BlankRows, 16000, 64, 4194304, 64},
                     TClaimCase{"solid.jpg", TClaim::SolidJpeg, 100, 75, 16384, 16384},
                     TClaimCase{"arithmetic.jpg", TClaim::ArithmeticJpeg, 227, 149, 16384, 16384},
-                    // 36 M pixels pass the Huffman check for 110 KB; their coefficients do not.
                     TClaimCase{"progressive.jpg", TClaim::ProgressiveJpeg, 256, 256, 6000, 6000}));
 
 enum class TSpecial { Fifo, Socket, Device };

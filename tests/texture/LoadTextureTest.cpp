@@ -44,12 +44,6 @@ namespace {
 
 using namespace TextureTest;
 
-void ExpectNear(TRgb Actual, TRgb Expected, int Tolerance) {
-    EXPECT_NEAR(Actual.Red, Expected.Red, Tolerance);
-    EXPECT_NEAR(Actual.Green, Expected.Green, Tolerance);
-    EXPECT_NEAR(Actual.Blue, Expected.Blue, Tolerance);
-}
-
 enum class TContent { Nothing, Jpeg, Bmp, Directory, HuffmanCodedBmp };
 
 struct TFailingCase {

@@ -31,6 +31,12 @@ struct TRgb {
     int Red, Green, Blue;
 };
 
+inline void ExpectNear(TRgb Actual, TRgb Expected, int Tolerance) {
+    EXPECT_NEAR(Actual.Red, Expected.Red, Tolerance);
+    EXPECT_NEAR(Actual.Green, Expected.Green, Tolerance);
+    EXPECT_NEAR(Actual.Blue, Expected.Blue, Tolerance);
+}
+
 inline std::uint8_t Byte(int Value) {
     return static_cast<std::uint8_t>(Value);
 }
@@ -89,6 +95,20 @@ inline void WriteJpegClaimingSize(const std::string &Path, int Width, int Height
     WriteSolidJpeg(Path, 100, 75, {10, 20, 30});
     ClaimJpegSize(Path, Width, Height);
 }
+
+// The loaders' limits as a test sets them, the defaults again when it ends.
+class TImageLimitsScope {
+public:
+    TImageLimitsScope(int MaxWidth, int MaxHeight, std::uint64_t MaxPixels) {
+        SetImageLimits(MaxWidth, MaxHeight, MaxPixels);
+    }
+    ~TImageLimitsScope() { SetImageLimits(0, 0, MaxTexturePixels); }
+    TImageLimitsScope(const TImageLimitsScope &) = delete;
+    TImageLimitsScope &operator=(const TImageLimitsScope &) = delete;
+};
+
+// The area limit Debian's ImageMagick policy ships, for a program that opens untrusted files.
+constexpr std::uint64_t UntrustedPixels = 128ull << 20;
 
 struct TLoad {
     // Declared before Pixels, whose initialisation (the load) may set them.

@@ -347,7 +347,7 @@ void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
 }
 
 void ShowFormWindow(HWND Window) {
-    SDL_ShowWindow(Window->Sdl);
+    ShowWindowWatchingCompositor(Window->Sdl);
     Window->Visible = true;
     FitFrame(*Window);
     ExposeUnreported(Window->Sdl);
@@ -461,6 +461,8 @@ void Dispatch(const SDL_Event &Event) {
     else if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
         GHeldMods = SDL_GetModState(); // keys pressed or let go while another window had focus
     if (Event.type == SDL_QUIT) {
+        if (GWayland && !Targets().empty())
+            EndIfCompositorLost(SDL_GetWindowFromID(Targets().begin()->first));
         PostQuit(); // the window manager's or a signal's request to end the program
         return;
     }

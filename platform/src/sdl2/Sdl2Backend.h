@@ -93,6 +93,12 @@ bool WaitForWaylandEvent(SDL_Event &Event, Clock::duration Timeout);
 // reports of maximise and restore are no system commands of the user's, for a second at the
 // most: a compositor may ignore the request, and the user's own changes must come through
 // again. Nothing on other drivers, or when the window is in that state already.
+// Ends the program as EndForLostDisplay when the compositor's connection, of which Window is a
+// window, is gone: SDL then hands over a quit request of its own and nothing else.
+void EndIfCompositorLost(SDL_Window *Window);
+// SDL_ShowWindow; on Wayland, ends the program as EndForLostDisplay when the compositor's
+// connection is lost while SDL waits for the window's first configure.
+void ShowWindowWatchingCompositor(SDL_Window *Window);
 void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
 // Whether a report of maximise or restore is the compositor's answer to the program's own.
 bool AwaitingOwnStateChange(const TavrixWindow &Window);
@@ -108,6 +114,10 @@ void WriteLegacyTitle(SDL_Window *Window);
 // Returns when the connection has input or the time is up.
 void WaitForX11Input(void *Connection, Clock::duration Timeout);
 void HandleDisplayErrors();
+// Says "the connection to the display was lost" on standard error and ends the program at once
+// with exit code 0: nothing can be shown or closed cleanly without the display, and tearing down
+// would wait on the dead connection.
+[[noreturn]] void EndForLostDisplay();
 
 // The window's scale (Scale.cpp).
 // Reads X11's Xft.dpi for a new, hidden form window and gives it the device size and place of

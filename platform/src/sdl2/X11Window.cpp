@@ -96,13 +96,16 @@ void WaitForX11Input(void *Connection, Clock::duration Timeout) {
     ppoll(&Input, 1, &Wait, nullptr);
 }
 
-namespace {
-// Nothing can be shown or closed cleanly without the display: tearing down would wait on the
-// dead connection for ever, so the program ends at once.
-int DisplayLost(Display *) {
+// Only write and _exit: Xlib calls it from inside a failed request.
+void EndForLostDisplay() {
     static const char Text[] = "tavrix: the connection to the display was lost\n";
     [[maybe_unused]] const auto Written = write(STDERR_FILENO, Text, sizeof Text - 1);
     _exit(0);
+}
+
+namespace {
+int DisplayLost(Display *) {
+    EndForLostDisplay();
 }
 
 // Xlib's default handler ends the program on any protocol error. Requests about a window that
