@@ -130,10 +130,7 @@ TEST(ChildProcessTest, ShownMaximisedAndRestoredTheFormIsPaintedAndOnWaylandGets
                         "the Wayland half did not run";
     TestSupport::TNestedWeston Weston;
     ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
-    std::string Environment = "-u DISPLAY";
-    for (const std::string &Variable : Weston.ProgramEnvironment())
-        Environment += " '" + Variable + "'";
-    const std::string OnWayland = RunProbe(Environment, "maximise");
+    const std::string OnWayland = RunProbe(Weston.EnvArguments(), "maximise");
     EXPECT_TRUE(Contains(OnWayland, Painted + "system commands: 0\n")) << "on Wayland:\n"
                                                                        << OnWayland;
 }

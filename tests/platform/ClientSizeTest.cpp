@@ -95,11 +95,8 @@ TEST(ClientSizeTest, OnWaylandTheWindowHasExactlyTheClientArea) {
         GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
     TestSupport::TNestedWeston Weston;
     ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
-    std::string Environment = "-u DISPLAY";
-    for (const std::string &Variable : Weston.ProgramEnvironment())
-        Environment += " '" + Variable + "'";
     const XTools::TCommandResult Result =
-        XTools::Run("env " + Environment + " " + TAVRIX_CLIENT_SIZE_PROBE + " 2>&1");
+        XTools::Run("env " + Weston.EnvArguments() + " " + TAVRIX_CLIENT_SIZE_PROBE + " 2>&1");
     EXPECT_TRUE(Result.Succeeded) << Result.Output;
     EXPECT_NE(Result.Output.find("painted: client 640x480, sized 640x480, outer 640x480\n"),
               std::string::npos)

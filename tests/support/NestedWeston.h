@@ -110,6 +110,15 @@ public:
         return Variables;
     }
 
+    // The arguments of `env` that start a program on this weston instead of the X display:
+    // "-u DISPLAY" and each of ProgramEnvironment, quoted for the shell.
+    std::string EnvArguments() const {
+        std::string Arguments = "-u DISPLAY";
+        for (const std::string &Variable : ProgramEnvironment())
+            Arguments += " '" + Variable + "'";
+        return Arguments;
+    }
+
     // Waits for the socket; false when it did not come within the time or weston ended.
     bool WaitUntilListening(std::chrono::milliseconds Patience = std::chrono::seconds(10)) {
         const auto Deadline = std::chrono::steady_clock::now() + Patience;
