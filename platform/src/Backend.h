@@ -45,7 +45,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,60 +58,168 @@ namespace TavrixDetail {
 using Clock = std::chrono::steady_clock;
 
 // --- What every backend provides ----------------------------------------------------------
+//
+// A backend is one implementation of TBackend. Which ones a build has is the CMake setting
+// TAVRIX_BACKEND; the run uses one of them (Backends.cpp), chosen when video starts. Every
+// size, place and mouse position the layer passes between the form and the window system is
+// logical (1 at 96 DPI); the drawable alone is in device pixels.
 
-// Video: the connection to the display.
-bool VideoReady();
-void StartVideo(); // throws Exception when no display is reachable
-void StopVideo();
+// What the backends keep alike for a form's window; each backend's own part derives from it.
+struct TWindowState {
+    TCustomForm *Form = nullptr;
+    int ReportedWidth = 0, ReportedHeight = 0;                 // last client size sent as WM_SIZE
+    int ReportedDrawableWidth = 0, ReportedDrawableHeight = 0; // the drawable's then
+    std::optional<std::pair<int, int>> SizeOverride;           // a test's client size
+    TPixelFormat Obtained;         // read back when a context was first made current on it
+    WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
+    double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
+};
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+    // The backend's name, as TAVRIX_BACKEND spells it: "x11", "sdl2", "win32".
+    virtual const char *Name() const = 0;
+
+    // Video: the connection to the display.
+    virtual bool VideoReady() const = 0;
+    // Starts video on the driver ("x11", "wayland", "offscreen": the names SDL gives them);
+    // returns the empty string when it started, else why not.
+    virtual std::string StartDriver(const std::string &Driver) = 0;
+    virtual void StopVideo() = 0;
+
+    // Form windows. A new window is hidden; Width and Height are the form's outer size, or its
+    // client size in a dimension where the resource gives one, which the window then has
+    // exactly (once the window manager's frame has arrived, the outer size with the frame is
+    // told through SetOuterSize). Its messages go to the form through DeliverMessage.
+    virtual HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                                  const AnsiString &Caption) = 0;
+    virtual void DestroyFormWindow(HWND Window) = 0; // null: nothing
+    virtual void ShowFormWindow(HWND Window) = 0;
+    // The shared state of a form window.
+    virtual TWindowState &StateOf(HWND Window) = 0;
+    // The real client size in logical pixels.
+    virtual void WindowClientSize(HWND Window, int &Width, int &Height) = 0;
+    virtual void SetWindowCaption(HWND Window, const AnsiString &Caption) = 0;
+    // Device pixels per logical pixel of the window (1 at 96 DPI).
+    virtual double WindowScale(HWND Window) = 0;
+    // The real drawable in device pixels.
+    virtual void WindowDrawableSize(HWND Window, int &Width, int &Height) = 0;
+    // The window system's own id of the window (an X window id, an HWND's value), 0 where
+    // there is none.
+    virtual unsigned long NativeWindowId(HWND Window) = 0;
+    // Queues real wheel events for the window, one a step (TavrixTesting::PushWheelSteps).
+    virtual void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                                bool Flipped) = 0;
+
+    // The modifiers held as of the event being handled.
+    virtual TShiftState RealModifiers() = 0;
+    // The desktop in logical pixels; 0 before video starts.
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+
+    // Drops a quit request still waiting in the window system's queue.
+    virtual void DropQueuedQuit() = 0;
+    // A modal message box, answered by the test hook when one is set; its title and text go to
+    // standard error as one line where it cannot be shown.
+    virtual void RunMessageBox(const TavrixTesting::TShownBox &Box) = 0;
+};
+
+// The backends of the build, each in its folder: those that TAVRIX_BACKEND names exist.
+TBackend &X11Backend();   // x11/
+TBackend &Sdl2Backend();  // sdl2/
+TBackend &Win32Backend(); // win32/
+
+// The run's backend and video (Backends.cpp). The drivers to try come from UseVideoDriver's
+// name, else SDL_VIDEODRIVER's first, else the session (a Wayland session's compositor first,
+// X11 behind it when DISPLAY is set); X11 goes to the native backend unless the environment's
+// TAVRIX_BACKEND names sdl2, or the build has none. The backend whose video runs is Backend()
+// until StopVideo; before, the one that the first driver would start.
+TBackend &Backend();
 void UseVideoDriver(const char *Name);
+inline bool VideoReady() { return Backend().VideoReady(); }
+void StartVideo(); // throws Exception naming every driver tried and why when none starts
+void StopVideo();
 
-// Form windows. A new window is hidden; Width and Height are the form's outer size, or its
-// client size in a dimension where the resource gives one, which the window then has exactly
-// (once the window manager's frame has arrived, the outer size with the frame is told through
-// SetOuterSize). Its messages go to the form through DeliverMessage.
-HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
-                      const AnsiString &Caption);
-void DestroyFormWindow(HWND Window); // null: nothing
-void ShowFormWindow(HWND Window);
-// The client size in pixels, or the size a test put in its place.
+// The form window's state and sizes, a test's client size in place of the real one.
 void ClientSize(HWND Window, int &Width, int &Height);
-void SetWindowCaption(HWND Window, const AnsiString &Caption);
-// Device pixels per logical pixel of the window (1 at 96 DPI); every size, place and mouse
-// position the layer passes between the form and the window system is logical.
-double WindowScale(HWND Window);
-// The window's drawable in device pixels (a test's client size times the scale in its place).
 void DrawableSize(HWND Window, int &Width, int &Height);
-// Puts a size in the place of the real client size, or the real one back for nullopt.
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
-// The window's pixel format as read back when a context was first made current on it; all 0
-// before.
-TPixelFormat ObtainedPixelFormat(HWND Window);
-// The window system's own id of the window (an X window id, an HWND's value), 0 where there
-// is none.
-unsigned long NativeWindowId(HWND Window);
-// Queues real wheel events for the window, one a step (TavrixTesting::PushWheelSteps).
-void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped);
+TShiftState HeldModifiers(); // InjectedModifiers first
 
-// The modifiers held as of the event being handled, or the set a test sends its message with
-// (InjectedModifiers first).
-TShiftState HeldModifiers();
-int ScreenWidth();
-int ScreenHeight();
+#ifndef _WIN32
+// --- What a backend without Win32 provides besides ----------------------------------------
+//
+// The WGL calls of TavrixWin32.h (WglCalls.cpp) run on these; the shared loop (EventLoop.cpp)
+// waits through PumpEvents.
+
+// A pixel format ChoosePixelFormat found, before SetPixelFormat gives it to the window.
+struct TFormatCandidate {
+    virtual ~TFormatCandidate() = default;
+};
+
+} // namespace TavrixDetail
+
+// The object behind a form's HWND; each backend's own part derives from it.
+struct TavrixWindow : TavrixDetail::TWindowState {
+    virtual ~TavrixWindow() = default;
+    bool OpenGL = false; // the window has its pixel format
+    bool Visible = false;
+};
+struct TavrixDeviceContext {
+    TavrixWindow *Window = nullptr;
+    std::unique_ptr<TavrixDetail::TFormatCandidate> Candidate; // what ChoosePixelFormat found
+};
+struct TavrixRenderContext {
+    virtual ~TavrixRenderContext() = default;
+    bool SwapIntervalSet = false; // set, and the format read back, at the first make-current
+};
+
+namespace TavrixDetail {
+
+class TOwnGlBackend : public TBackend {
+public:
+    // A format for the window with the request's colour and buffers, the resource's depth,
+    // stencil and samples first where it asks for others (the fallback noted with
+    // NoteFormatFallback); null with the cause recorded where none fits.
+    virtual std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
+                                                           const PIXELFORMATDESCRIPTOR &Request) = 0;
+    // The window takes the format for its whole life (OpenGL becomes true).
+    virtual void AdoptFormat(TavrixWindow &Window, std::unique_ptr<TFormatCandidate> Format) = 0;
+    // A context for the window's format; the current context stays current. Null with the
+    // cause recorded.
+    virtual TavrixRenderContext *CreateContext(TavrixWindow &Window) = 0;
+    // Makes the context current on the window; both null: none current. False with the cause
+    // recorded.
+    virtual bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) = 0;
+    virtual void DeleteContext(TavrixRenderContext *Context) = 0;
+    // The current context's swap interval; false with the cause recorded where it cannot be set.
+    virtual bool SetSwapInterval(int Interval) = 0;
+    virtual int SwapInterval() = 0;
+    virtual void SwapWindow(TavrixWindow &Window) = 0;
+    // ShowWindow's commands other than the first show (ShowFormWindow).
+    virtual void HideWindow(TavrixWindow &Window) = 0;
+    virtual void MaximizeWindow(TavrixWindow &Window) = 0;
+    virtual void RestoreWindow(TavrixWindow &Window) = 0;
+    // Waits up to Timeout for the first event, then handles every event that is queued, until
+    // a quit is posted.
+    virtual void PumpEvents(Clock::duration Timeout) = 0;
+};
+TOwnGlBackend &OwnGlBackend();
+#endif
+
+// --- What the system part provides (posix/, win32/) ----------------------------------------
 
 // The message loop. A timer runs while Run is true, its interval counted from now.
 void ScheduleTimer(TTimer *Timer, bool Run);
 // One turn of the loop: the timers that are due, then the events, waiting no longer than
 // until the next timer is due or WaitUntil, whichever comes first.
 void RunLoopTurn(Clock::time_point WaitUntil);
-// Drops a quit request still waiting in the window system's queue.
-void DropQueuedQuit();
-// Modal message boxes; answered by the test hook when one is set.
-void RunMessageBox(const TavrixTesting::TShownBox &Box);
-
 // Takes the user's locale for the program; returns its decimal separator.
 AnsiString AdoptUserLocale();
 // The program's name, the title of its message boxes.
 AnsiString ProgramTitle();
+// And TRegularFile and PreferHugePages of TavrixGraphics.h.
 
 // --- What the shared part provides --------------------------------------------------------
 
