@@ -3,12 +3,9 @@
 // configuration's visual (X11Backend.cpp), compatibility contexts of no particular version.
 #include "X11Backend.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Tavrix {
@@ -81,20 +78,6 @@ GLXFBConfig FirstConfig(const std::vector<int> &List, std::string &Why) {
     return Found;
 }
 
-// --- The driver's load ----------------------------------------------------------------------
-
-std::thread GPreload;
-
-// The libraries that GLX loads at its first call on Mesa: libglvnd's vendor library and the
-// DRI driver, from where Mesa looks for it. Only dlopen: no Xlib or GLX call on the thread.
-void LoadDriverLibraries() {
-    dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL);
-    const char *Folders = std::getenv("LIBGL_DRIVERS_PATH");
-    std::string Folder = Folders && *Folders ? std::string(Folders).substr(0, std::string(Folders).find(':'))
-                                             : std::string(TAVRIX_DRI_DRIVERS_DIR);
-    dlopen((Folder + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
-}
-
 // --- Contexts -------------------------------------------------------------------------------
 
 struct TGlxContext final : TavrixRenderContext {
@@ -127,19 +110,11 @@ TSwapControl SwapControl() {
 }
 
 template <class Function> Function GlxFunction(const char *Name) {
-    return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte *>(Name)));
+    return reinterpret_cast<Function>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte *>(Name)));
 }
 
 } // namespace
-
-void PreloadGlDriver() {
-    GPreload = std::thread(LoadDriverLibraries);
-}
-
-void JoinGlDriverPreload() {
-    if (GPreload.joinable())
-        GPreload.join();
-}
 
 std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
                                                   const PIXELFORMATDESCRIPTOR &Request) {
@@ -175,7 +150,8 @@ TavrixRenderContext *CreateGlxContext(TX11Window &Window) {
     GContextError = 0;
     XSync(X.Server, False);
     const auto Previous = XSetErrorHandler(CatchContextError);
-    const GLXContext Gl = glXCreateNewContext(X.Server, Window.Config, GLX_RGBA_TYPE, nullptr, True);
+    const GLXContext Gl =
+        glXCreateNewContext(X.Server, Window.Config, GLX_RGBA_TYPE, nullptr, True);
     XSync(X.Server, False);
     XSetErrorHandler(Previous);
     if (!Gl || GContextError) {
@@ -194,11 +170,10 @@ TavrixRenderContext *CreateGlxContext(TX11Window &Window) {
 
 bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context) {
     const TX11Connection &X = X11();
-    const bool Made =
-        Window && Context
-            ? glXMakeContextCurrent(X.Server, Window->Drawable, Window->Drawable,
-                                    static_cast<TGlxContext *>(Context)->Gl)
-            : glXMakeContextCurrent(X.Server, None, None, nullptr);
+    const bool Made = Window && Context
+                          ? glXMakeContextCurrent(X.Server, Window->Drawable, Window->Drawable,
+                                                  static_cast<TGlxContext *>(Context)->Gl)
+                          : glXMakeContextCurrent(X.Server, None, None, nullptr);
     return Made ? true : Failure(false, "wglMakeCurrent", "glXMakeContextCurrent failed");
 }
 
@@ -208,22 +183,21 @@ void DeleteGlxContext(TavrixRenderContext *Context) {
     delete Glx;
 }
 
-bool SetGlxSwapInterval(int Interval) {
+std::string SetGlxSwapInterval(int Interval) {
     const TX11Connection &X = X11();
     switch (SwapControl()) {
     case TSwapControl::Ext:
         GlxFunction<PFNGLXSWAPINTERVALEXTPROC>("glXSwapIntervalEXT")(
             X.Server, glXGetCurrentDrawable(), Interval);
-        return true;
+        return "";
     case TSwapControl::Mesa:
-        if (GlxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")(
-                static_cast<unsigned>(Interval)) == 0)
-            return true;
-        return Failure(false, "glXSwapIntervalMESA", "refused");
+        return GlxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")(
+                   static_cast<unsigned>(Interval)) == 0
+                   ? ""
+                   : "glXSwapIntervalMESA refused it";
     case TSwapControl::None: break;
     }
-    return Failure(false, "Swap interval",
-                   "GLX has neither GLX_EXT_swap_control nor GLX_MESA_swap_control");
+    return "GLX has neither GLX_EXT_swap_control nor GLX_MESA_swap_control";
 }
 
 int GlxSwapInterval() {

@@ -29,8 +29,8 @@ std::unordered_map<::Window, TX11Window *> &Windows() {
 }
 
 // The events a form window takes: the shared layer maps these to window messages.
-constexpr long FormEvents = ExposureMask | StructureNotifyMask | PropertyChangeMask |
-                            KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+constexpr long FormEvents = ExposureMask | StructureNotifyMask | PropertyChangeMask | KeyPressMask |
+                            KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | FocusChangeMask;
 
 void WriteTitle(const TX11Window &Window) {
@@ -82,12 +82,11 @@ void MakeXWindow(TX11Window &Window, Visual *Kind, int Depth, Colormap Colours) 
     Attributes.border_pixel = 0;
     Attributes.colormap = Colours;
     Attributes.event_mask = FormEvents;
-    Window.Xid = XCreateWindow(X.Server, RootWindow(X.Server, X.Screen), Window.X, Window.Y,
-                               static_cast<unsigned>(std::max(1, Window.DeviceWidth)),
-                               static_cast<unsigned>(std::max(1, Window.DeviceHeight)), 0, Depth,
-                               InputOutput, Kind,
-                               CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask,
-                               &Attributes);
+    Window.Xid = XCreateWindow(
+        X.Server, RootWindow(X.Server, X.Screen), Window.X, Window.Y,
+        static_cast<unsigned>(std::max(1, Window.DeviceWidth)),
+        static_cast<unsigned>(std::max(1, Window.DeviceHeight)), 0, Depth, InputOutput, Kind,
+        CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
     WriteWindowManagerHints(Window);
     WriteTitle(Window);
     Windows()[Window.Xid] = &Window;
@@ -174,7 +173,7 @@ public:
         for (int At = 0; At < Count; ++At)
             *Into[At] = Atoms[At];
         CatchQuitSignals();
-        PreloadGlDriver();
+        StartGlDriverPreload();
         return "";
     }
 
@@ -236,7 +235,7 @@ public:
         Window.Visible = true;
     }
 
-    TWindowState &StateOf(HWND Window) override { return Own(Window); }
+    TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
 
     void WindowClientSize(HWND Handle, int &Width, int &Height) override {
         const TX11Window &Window = Own(Handle);
@@ -318,10 +317,15 @@ public:
         return MakeGlxCurrent(static_cast<TX11Window *>(Window), Context);
     }
     void DeleteContext(TavrixRenderContext *Context) override { DeleteGlxContext(Context); }
-    bool SetSwapInterval(int Interval) override { return SetGlxSwapInterval(Interval); }
+    std::string SetSwapInterval(int Interval) override { return SetGlxSwapInterval(Interval); }
     int SwapInterval() override { return GlxSwapInterval(); }
     void SwapWindow(TavrixWindow &Window) override {
         glXSwapBuffers(X11().Server, static_cast<TX11Window &>(Window).Drawable);
+    }
+
+    bool IsShown(TavrixWindow &Handle) override {
+        const TX11Window &Window = static_cast<TX11Window &>(Handle);
+        return Window.Visible && !Window.Minimized;
     }
 
     void HideWindow(TavrixWindow &Handle) override {
@@ -409,8 +413,8 @@ void FitFrame(TX11Window &Window) {
     int Format = 0;
     unsigned long Items = 0, After = 0;
     unsigned char *Data = nullptr;
-    if (XGetWindowProperty(X.Server, Window.Xid, X.NetFrameExtents, 0, 4, False, XA_CARDINAL,
-                           &Type, &Format, &Items, &After, &Data) != Success ||
+    if (XGetWindowProperty(X.Server, Window.Xid, X.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type,
+                           &Format, &Items, &After, &Data) != Success ||
         !Data)
         return;
     long Extents[4] = {}; // left, right, top, bottom

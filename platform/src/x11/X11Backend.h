@@ -105,12 +105,9 @@ XVisualInfo *VisualOf(GLXFBConfig Config);
 TavrixRenderContext *CreateGlxContext(TX11Window &Window);
 bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context);
 void DeleteGlxContext(TavrixRenderContext *Context);
-bool SetGlxSwapInterval(int Interval);
+// Empty, else why the interval cannot be had.
+std::string SetGlxSwapInterval(int Interval);
 int GlxSwapInterval();
-// Starts loading the GL driver's libraries on a helper thread, so that the first GLX call
-// finds them loaded; the thread is joined before the first GLX call and when video stops.
-void PreloadGlDriver();
-void JoinGlDriverPreload();
 
 // Keys (Keys.cpp): the key message, and after a key-down the characters it types (WM_CHAR, or
 // WM_SYSCHAR for a system key). Stops when a hook destroys the form.

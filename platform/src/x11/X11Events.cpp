@@ -140,9 +140,8 @@ void Wheel(TX11Window &Window, bool Horizontal, double Step, int ScreenX, int Sc
     // A notch's hook may destroy the form, and the window with it.
     TX11Window *const Self = &Window;
     DeliverWheelNotches(Notches, [&](int Delta) {
-        return IsLiveWindow(Self) &&
-               SendToForm(*Self, Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
-                          WheelParam(Flags, Delta), Point);
+        return IsLiveWindow(Self) && SendToForm(*Self, Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+                                                WheelParam(Flags, Delta), Point);
     });
 }
 
@@ -215,9 +214,9 @@ bool SendSizeIfChanged(TX11Window &Window) {
     Window.ReportedHeight = Height;
     Window.ReportedDrawableWidth = Window.DeviceWidth;
     Window.ReportedDrawableHeight = Window.DeviceHeight;
-    return SendToForm(Window, WM_SIZE, Window.Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                      MAKELPARAM(static_cast<WORD>(Width & 0xFFFF),
-                                 static_cast<WORD>(Height & 0xFFFF)));
+    return SendToForm(
+        Window, WM_SIZE, Window.Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+        MAKELPARAM(static_cast<WORD>(Width & 0xFFFF), static_cast<WORD>(Height & 0xFFFF)));
 }
 
 bool Configured(TX11Window &Window, const XConfigureEvent &Event) {
@@ -249,7 +248,9 @@ void ReadStates(const TX11Window &Window, bool &Maximized, bool &Hidden) {
         !Data)
         return;
     const auto *States = reinterpret_cast<const Atom *>(Data);
-    const auto Has = [&](Atom State) { return std::find(States, States + Items, State) != States + Items; };
+    const auto Has = [&](Atom State) {
+        return std::find(States, States + Items, State) != States + Items;
+    };
     if (Type == XA_ATOM && Format == 32) {
         Maximized = Has(X.NetWmStateMaximizedVert) && Has(X.NetWmStateMaximizedHorz);
         Hidden = Has(X.NetWmStateHidden);
@@ -276,8 +277,7 @@ bool StatesChanged(TX11Window &Window) {
         else if (!SendToForm(Window, WM_SYSCOMMAND, Maximized ? SC_MAXIMIZE : SC_RESTORE, 0))
             return false;
         FitFrame(Window); // a window shown maximised gets its normal size at the restore
-    } else if (!Hidden && WasMinimized &&
-               !SendToForm(Window, WM_SYSCOMMAND, SC_RESTORE, 0)) {
+    } else if (!Hidden && WasMinimized && !SendToForm(Window, WM_SYSCOMMAND, SC_RESTORE, 0)) {
         return false;
     }
     return true;
@@ -293,14 +293,15 @@ Bool IsStateChangeOf(Display *, XEvent *Event, XPointer Window) {
 // that a maximise's system command comes before its WM_SIZE, which is SIZE_MAXIMIZED.
 bool TakeQueuedStateChange(TX11Window &Window) {
     XEvent Next;
-    if (!XCheckIfEvent(X11().Server, &Next, IsStateChangeOf, reinterpret_cast<XPointer>(&Window.Xid)))
+    if (!XCheckIfEvent(X11().Server, &Next, IsStateChangeOf,
+                       reinterpret_cast<XPointer>(&Window.Xid)))
         return true;
     return StatesChanged(Window);
 }
 
 bool IsInputEvent(int Type) {
-    return Type == KeyPress || Type == KeyRelease || Type == ButtonPress ||
-           Type == ButtonRelease || Type == MotionNotify;
+    return Type == KeyPress || Type == KeyRelease || Type == ButtonPress || Type == ButtonRelease ||
+           Type == MotionNotify;
 }
 
 // The one place where X events become window messages for the form's hook.
@@ -414,9 +415,10 @@ void QueueWheelSteps(TX11Window &Window, bool Horizontal, const std::vector<floa
 
 void ForgetWheelSteps(const TX11Window &Window) {
     auto &Steps = WheelSteps();
-    Steps.erase(std::remove_if(Steps.begin(), Steps.end(),
-                               [&Window](const TWheelStep &Step) { return Step.Window == &Window; }),
-                Steps.end());
+    Steps.erase(
+        std::remove_if(Steps.begin(), Steps.end(),
+                       [&Window](const TWheelStep &Step) { return Step.Window == &Window; }),
+        Steps.end());
 }
 
 void PumpX11Events(Clock::duration Timeout) {
