@@ -2,12 +2,12 @@
 // window is mapped on it; the demo says so in one line on standard error and ends at once with
 // exit code 0, as it does for a lost Wayland compositor.
 #include "ChildProgram.h"
+#include "XTools.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,18 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// What a shell command wrote on its standard output.
-std::string Output(const std::string &Command) {
-    std::string Text;
-    if (std::FILE *Pipe = popen(Command.c_str(), "r")) {
-        char Buffer[4096];
-        for (std::size_t Read; (Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;)
-            Text.append(Buffer, Read);
-        pclose(Pipe);
-    }
-    return Text;
-}
 
 // The display number that Xvfb wrote (-displayfd 1) among its messages, or "" so far.
 std::string DisplayNumber(const std::string &Written) {
@@ -67,7 +55,7 @@ TEST(DemoLosingItsDisplay, SaysSoInOneLineAndEndsAtOnceWithExitCode0) {
     for (const auto Deadline = Clock::now() + 20s;
          !Shown && !Program.Ended() && Clock::now() < Deadline;) {
         std::this_thread::sleep_for(50ms);
-        Shown = !Output(Find).empty();
+        Shown = !XTools::Run(Find).Output.empty();
     }
     ASSERT_TRUE(Shown) << "no window of the demo on its display: " << Program.Output();
     std::this_thread::sleep_for(300ms); // drawing and idle between frames
