@@ -359,12 +359,13 @@ public:
     void PumpEvents(Clock::duration Timeout) override { PumpX11Events(Timeout); }
 };
 
-TX11Backend GBackend;
-
 } // namespace
 
+// Never destroyed: the application object stops the video at exit, when the statics of other
+// files may be gone already.
 TBackend &X11Backend() {
-    return GBackend;
+    static auto *const Backend = new TX11Backend;
+    return *Backend;
 }
 
 TX11Connection &X11() {
