@@ -261,6 +261,7 @@ std::string StartDriver(const std::string &Driver) {
 void StartVideo() {
     if (GVideoReady)
         return;
+    LoadSdl();
     // Message boxes draw into window surfaces; without this SDL would give them a hidden GL
     // context of their own and make it current behind the form's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -163,6 +163,9 @@ BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
     constexpr const char *Call = "wglMakeCurrent";
     if (!Context) {
         GCurrent = nullptr;
+        // Before the first window SDL may not even be loaded; nothing is current then.
+        if (!SdlLoaded())
+            return Failure(FALSE, Call, "the video has not started");
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE
                                                          : Failure(FALSE, Call, SDL_GetError());
     }
