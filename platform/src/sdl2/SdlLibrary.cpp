@@ -10,6 +10,7 @@
 #include "../Backend.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
 #include <type_traits>
@@ -25,19 +26,24 @@ TSdlCalls GCalls;
 bool GTried = false;
 std::string GWhyNot; // why the library could not be loaded, empty once it is
 
-// Every call of the table, or the loader's words for the first one that is missing.
-std::string FindCalls(TSdlCalls &Calls) {
+// The file the loader took for the library.
+std::string LoadedFile(void *Handle) {
+    link_map *Map = nullptr;
+    if (dlinfo(Handle, RTLD_DI_LINKMAP, &Map) != 0 || !Map || !*Map->l_name)
+        return Library;
+    return Map->l_name;
+}
+
+// Finds every call of the table; names the first one that is missing, if one is.
+std::string FindCalls(void *Handle, TSdlCalls &Calls) {
     std::string Missing;
-    const auto Find = [&Missing](auto &Entry, const char *Name) {
+    const auto Find = [&](auto &Entry, const char *Name) {
         if (!Missing.empty())
             return;
-        dlerror();
         Entry =
             reinterpret_cast<std::remove_reference_t<decltype(Entry)>>(dlsym(RTLD_DEFAULT, Name));
-        if (!Entry) {
-            const char *Why = dlerror();
-            Missing = Why ? Why : std::string(Library) + " has no " + Name;
-        }
+        if (!Entry)
+            Missing = LoadedFile(Handle) + " has no " + Name;
     };
 #define TAVRIX_SDL_FIND(Name) Find(Calls.Name, #Name);
     TAVRIX_SDL_CALLS(TAVRIX_SDL_FIND)
@@ -47,12 +53,13 @@ std::string FindCalls(TSdlCalls &Calls) {
 
 std::string Load() {
     // Never closed: SDL leaves threads and exit handlers behind, even once it has quit.
-    if (!dlopen(Library, RTLD_NOW | RTLD_GLOBAL)) {
+    void *Handle = dlopen(Library, RTLD_NOW | RTLD_GLOBAL);
+    if (!Handle) {
         const char *Why = dlerror();
         return Why ? Why : std::string(Library) + " not found";
     }
     TSdlCalls Calls;
-    if (std::string Missing = FindCalls(Calls); !Missing.empty())
+    if (std::string Missing = FindCalls(Handle, Calls); !Missing.empty())
         return Missing;
     GCalls = Calls;
     return "";
