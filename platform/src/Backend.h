@@ -15,6 +15,10 @@
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 //   Scale.cpp         logical and device pixels, the scale of a DPI value
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
+//   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
+//                     library under SDL's own name
+//   SdlLibrary.cpp    libSDL2 loaded when the video starts, not with the program; the table's
+//                     calls found in it
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
 //                     exposes that a driver does not report
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
