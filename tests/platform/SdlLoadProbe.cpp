@@ -1,13 +1,12 @@
 // A child process for when SDL is loaded: which of SDL and the libraries under it are loaded at
-// start, whether a context can be released before the video, whether a form draws once the
-// video has started, and what the program is told, and a box shows, where SDL cannot be
+// start, whether a context can be released before the video, whether a form draws its picture
+// once the video has started, and what the program is told, and a box shows, where SDL cannot be
 // loaded. Prints one fact a line, for SdlLoadTest.
 #include "PictureForm.h"
 #include "TavrixTesting.h"
 
 #include <link.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,21 +43,6 @@ std::string LoadedOfSdlChain() {
     return Names.empty() ? "none" : Names;
 }
 
-class TCountingForm : public TPictureForm {
-public:
-    using TPictureForm::TPictureForm;
-    int Paints = 0;
-
-protected:
-    void WndProc(TMessage &Message) override {
-        TPictureForm::WndProc(Message);
-        if (Message.Msg == WM_PAINT) {
-            ++Paints;
-            Draw();
-        }
-    }
-};
-
 } // namespace
 
 int main() {
@@ -75,12 +59,15 @@ int main() {
         return 0;
     }
     Say("initialized");
-    std::unique_ptr<TCountingForm> Form(NewForm<TCountingForm>(nullptr));
+    // The form's picture, read back from the frame it swaps.
+    TavrixTesting::TFrameLog Frames;
+    Frames.Capture = true;
+    std::unique_ptr<TPictureForm> Form(NewForm<TPictureForm>(nullptr));
     Form->Show();
-    const bool Painted =
-        TavrixTesting::RunUntil([&Form] { return Form->Paints > 0; }, std::chrono::seconds(5));
-    const bool OpenGL = glGetString(GL_VERSION) != nullptr;
-    Say(std::string(Painted ? "painted" : "not painted") + ", OpenGL: " + (OpenGL ? "yes" : "no"));
+    Form->Draw();
+    const bool Drawn = Frames.Count > 0 && Frames.PixelAt(1, 1) == Green &&
+                       Frames.PixelAt(10, 1) == Red && Frames.PixelAt(10, 20) == Blue;
+    Say(std::string("drawn: ") + (Drawn ? "yes" : "no"));
     Say("after start: " + LoadedOfSdlChain());
     return 0;
 }

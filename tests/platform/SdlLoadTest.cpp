@@ -29,7 +29,7 @@ struct TDriverCase {
     const char *Environment;
 };
 
-TEST(SdlLoadTest, SdlIsLoadedWhenTheVideoStartsAndTheFormDrawsThen) {
+TEST(SdlLoadTest, SdlIsLoadedWhenTheVideoStartsAndTheFormDrawsItsPictureThen) {
     const TDriverCase Cases[] = {
         {"SDL's offscreen driver, no display", "-u DISPLAY SDL_VIDEODRIVER=offscreen"},
         {"the X server", ""},
@@ -42,7 +42,7 @@ TEST(SdlLoadTest, SdlIsLoadedWhenTheVideoStartsAndTheFormDrawsThen) {
                                      "no context before the video: 0, wglMakeCurrent: the video "
                                      "has not started\n"
                                      "initialized\n"
-                                     "painted, OpenGL: yes\n"
+                                     "drawn: yes\n"
                                      "after start: libSDL2-2.0.so.0"))
             << Output;
     }
