@@ -19,9 +19,10 @@ void Say(const AnsiString &Line) {
     std::fflush(stdout);
 }
 
-// SDL and some of the libraries Debian's SDL is linked with, by file name.
+// SDL and some of the libraries Debian's SDL is linked with that nothing else of the program's
+// needs, by file name.
 const char *const SdlChain[] = {"libSDL2-2.0.so.0", "libpulse.so.0", "libasound.so.2",
-                                "libwayland-client.so.0", "libdecor-0.so.0"};
+                                "libdecor-0.so.0"};
 
 // Which of them are loaded, in that order, or "none".
 std::string LoadedOfSdlChain() {

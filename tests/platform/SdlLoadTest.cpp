@@ -12,6 +12,11 @@
 namespace {
 
 const std::string Probe = TAVRIX_SDL_LOAD_PROBE;
+// SDL's offscreen driver without a display. Its programs draw through EGL: in the sanitized
+// build they take Mesa's EGL ahead of them (CMakeLists.txt says why).
+const std::string Offscreen =
+    "-u DISPLAY SDL_VIDEODRIVER=offscreen "
+    "LD_PRELOAD=\"${TAVRIX_EGL_PRELOAD:+$TAVRIX_EGL_PRELOAD:}${LD_PRELOAD:-}\"";
 
 // The probe's standard output and error together; the probe must end with exit code 0.
 std::string RunProbe(const std::string &Environment) {
@@ -26,12 +31,12 @@ bool Contains(const std::string &Text, const std::string &Part) {
 
 struct TDriverCase {
     const char *Why;
-    const char *Environment;
+    std::string Environment;
 };
 
 TEST(SdlLoadTest, SdlIsLoadedWhenTheVideoStartsAndTheFormDrawsItsPictureThen) {
     const TDriverCase Cases[] = {
-        {"SDL's offscreen driver, no display", "-u DISPLAY SDL_VIDEODRIVER=offscreen"},
+        {"SDL's offscreen driver, no display", Offscreen},
         {"the X server", ""},
     };
     for (const TDriverCase &Case : Cases) {
@@ -75,9 +80,7 @@ TEST(SdlLoadTest, WhereSdlCannotBeLoadedInitializeThrowsTheCauseAndBoxesReachSta
             std::fputs(Case.Library, File);
             std::fclose(File);
         }
-        const std::string Output = RunProbe(std::string("-u DISPLAY SDL_VIDEODRIVER=offscreen "
-                                                        "LD_LIBRARY_PATH=") +
-                                            Folder);
+        const std::string Output = RunProbe(Offscreen + " LD_LIBRARY_PATH=" + Folder);
         const std::string Cause = "No display is reachable (SDL2 cannot be loaded: ";
         EXPECT_TRUE(Contains(Output, "at start: none\n")) << Output;
         EXPECT_TRUE(Contains(Output, "exception: " + Cause)) << Output;
