@@ -52,8 +52,9 @@ if(WIN32)
   set(TAVRIX_PC_REQUIRES "libjpeg libpng zlib")
   set(TAVRIX_PC_SYSTEM_LIBS " -lglu32 -lopengl32 -lgdi32 -luser32")
 else()
-  set(TAVRIX_PC_REQUIRES "gl glu sdl2 x11 libjpeg libpng")
-  # Message boxes load SDL2_ttf and fontconfig with dlopen, which older C libraries keep apart.
+  set(TAVRIX_PC_REQUIRES "gl glu x11 libjpeg libpng")
+  # SDL2 is loaded when its backend starts, and message boxes load SDL2_ttf and fontconfig, with
+  # dlopen, which older C libraries keep apart.
   set(TAVRIX_PC_SYSTEM_LIBS "")
   foreach(library IN LISTS CMAKE_DL_LIBS)
     string(APPEND TAVRIX_PC_SYSTEM_LIBS " -l${library}")

@@ -25,6 +25,10 @@
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
 //   GlDriverPreload.cpp the GL driver's libraries loaded on a helper thread during start-up
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
+//   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
+//                     library under SDL's own name
+//   SdlLibrary.cpp    libSDL2 loaded when the video starts, not with the program; the table's
+//                     calls found in it
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
 //                     exposes that a driver does not report
 //   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show

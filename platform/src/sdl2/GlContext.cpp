@@ -86,6 +86,9 @@ TavrixRenderContext *TSdl2Backend::CreateContext(TavrixWindow &Window) {
 }
 
 bool TSdl2Backend::MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) {
+    // Before the first window SDL may not even be loaded; nothing is current then.
+    if (!SdlLoaded())
+        return Failure(false, "wglMakeCurrent", "the video has not started");
     const bool Made = Context ? SDL_GL_MakeCurrent(SdlWindow(Window).Sdl,
                                                    static_cast<TSdlContext *>(Context)->Gl) == 0
                               : SDL_GL_MakeCurrent(nullptr, nullptr) == 0;

@@ -220,6 +220,8 @@ std::string StartSdlDriver(const std::string &Driver) {
 std::string TSdl2Backend::StartDriver(const std::string &Driver) {
     if (GVideoReady)
         return "";
+    if (std::string Why = LoadSdl(); !Why.empty())
+        return Why;
     // Message boxes draw into window surfaces; without this SDL would give them a hidden GL
     // context of their own and make it current behind the form's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -6,8 +6,7 @@
 #pragma once
 
 #include "../Backend.h"
-
-#include <SDL.h>
+#include "SdlCalls.h"
 
 #include <bitset>
 
