@@ -23,7 +23,6 @@
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
-//   GlDriverPreload.cpp the GL driver's libraries loaded on a helper thread during start-up
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
 //                     library under SDL's own name
@@ -245,14 +244,6 @@ void ScheduleTimer(TTimer *Timer, bool Run);
 // One turn of the loop: the timers that are due, then the events, waiting no longer than
 // until the next timer is due or WaitUntil, whichever comes first.
 void RunLoopTurn(Clock::time_point WaitUntil);
-#ifndef _WIN32
-// Starts loading the GL driver's libraries on a helper thread, where the build knows Mesa's
-// driver and the user has not chosen another; JoinGlDriverPreload waits until it is done
-// (GlDriverPreload.cpp). A backend starts it with its video and joins it before it chooses a
-// pixel format and when its video stops.
-void StartGlDriverPreload();
-void JoinGlDriverPreload();
-#endif
 // Takes the user's locale for the program; returns its decimal separator.
 AnsiString AdoptUserLocale();
 // The program's name, the title of its message boxes.

@@ -45,7 +45,6 @@ void ApplyResourceRequest(const TFormResource &Resource) {
 
 std::unique_ptr<TFormatCandidate> TSdl2Backend::ChooseFormat(TavrixWindow &Window,
                                                              const PIXELFORMATDESCRIPTOR &Request) {
-    JoinGlDriverPreload();
     const TSdlWindow &Form = SdlWindow(&Window);
     const TFormResource &Resource = ResourceOf(*Form.Form);
     SDL_Window *Twin = nullptr;

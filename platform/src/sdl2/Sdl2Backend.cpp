@@ -194,10 +194,8 @@ std::string StartSdlDriver(const std::string &Driver) {
         // where the user has not set the variable: the input method keeps what it read. On
         // Wayland xkbcommon reads the table instead and complains of an empty one.
         std::optional<TEnvironmentDefault> NoCompose;
-        if (Driver == "x11") {
+        if (Driver == "x11")
             NoCompose.emplace("XCOMPOSEFILE", "/dev/null");
-            StartGlDriverPreload();
-        }
         const TEnvironmentDefault NoBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
@@ -242,7 +240,6 @@ std::string TSdl2Backend::StartDriver(const std::string &Driver) {
 }
 
 void TSdl2Backend::StopVideo() {
-    JoinGlDriverPreload();
     if (!GVideoReady)
         return;
     GX11Connection = nullptr;

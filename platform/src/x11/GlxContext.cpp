@@ -119,7 +119,6 @@ template <class Function> Function GlxFunction(const char *Name) {
 std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
                                                   const PIXELFORMATDESCRIPTOR &Request) {
     constexpr const char *Call = "ChoosePixelFormat";
-    JoinGlDriverPreload();
     const TX11Connection &X = X11();
     int ErrorBase = 0, EventBase = 0, Major = 0, Minor = 0;
     if (!glXQueryExtension(X.Server, &ErrorBase, &EventBase))

@@ -173,14 +173,12 @@ public:
         for (int At = 0; At < Count; ++At)
             *Into[At] = Atoms[At];
         CatchQuitSignals();
-        StartGlDriverPreload();
         return "";
     }
 
     void StopVideo() override {
         if (!VideoReady())
             return;
-        JoinGlDriverPreload();
         StopX11MessageBoxes();
         ReleaseQuitSignals();
         TX11Connection &X = X11();
