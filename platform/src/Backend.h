@@ -14,6 +14,7 @@
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 //   Scale.cpp         logical and device pixels, the scale of a DPI value
+//   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
 //                     exposes that a driver does not report
@@ -289,6 +290,19 @@ int WholeNotches(double &Remainder, double Step);
 // Delivers the notches one WHEEL_DELTA (signed) at a time through Deliver, which answers
 // whether the window is still there: a hook may destroy its form at any notch.
 void DeliverWheelNotches(int Notches, const std::function<bool(int Delta)> &Deliver);
+
+// The characters of key-downs as Win32 makes them (KeyCharacters.cpp).
+// UTF-16 code units of UTF-8 text; a character outside the BMP is a surrogate pair.
+std::u16string Utf16(const std::string &Text);
+// Whether Typed is the key's own character (KeyCharacter, what the key types alone), as the key
+// gives it with or without Shift on a layout without AltGr (the US shifts of the digits and
+// punctuation included): right Alt with a key that types another is AltGr.
+bool OwnCharacter(char32_t KeyCharacter, char16_t Typed);
+// What TranslateMessage makes of the key-down of Key with the modifiers Held: AltGr's text as
+// typed; with Ctrl, Win32's control character of the key (US layout), nothing with Ctrl and
+// Alt; else the text the window system typed (no control characters), or the character of
+// Enter, Escape, Backspace and Tab.
+std::u16string KeyCharacters(WORD Key, TShiftState Held, bool AltGr, const std::u16string &Typed);
 
 // The set of a message a test is sending, if one is being sent (Messages.cpp).
 std::optional<TShiftState> InjectedModifiers();
