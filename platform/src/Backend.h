@@ -138,7 +138,9 @@ TBackend &Win32Backend(); // win32/
 // until StopVideo; before, the one that the first driver would start.
 TBackend &Backend();
 void UseVideoDriver(const char *Name);
-inline bool VideoReady() { return Backend().VideoReady(); }
+inline bool VideoReady() {
+    return Backend().VideoReady();
+}
 void StartVideo(); // throws Exception naming every driver tried and why when none starts
 void StopVideo();
 
@@ -183,8 +185,8 @@ public:
     // A format for the window with the request's colour and buffers, the resource's depth,
     // stencil and samples first where it asks for others (the fallback noted with
     // NoteFormatFallback); null with the cause recorded where none fits.
-    virtual std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
-                                                           const PIXELFORMATDESCRIPTOR &Request) = 0;
+    virtual std::unique_ptr<TFormatCandidate>
+    ChooseFormat(TavrixWindow &Window, const PIXELFORMATDESCRIPTOR &Request) = 0;
     // The window takes the format for its whole life (OpenGL becomes true).
     virtual void AdoptFormat(TavrixWindow &Window, std::unique_ptr<TFormatCandidate> Format) = 0;
     // A context for the window's format; the current context stays current. Null with the

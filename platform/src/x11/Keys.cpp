@@ -255,8 +255,8 @@ std::string InputMethodText(XIC Context, XKeyEvent &Event) {
     std::string Text(32, '\0');
     KeySym Symbol = NoSymbol;
     Status Got = XLookupNone;
-    int Length = Xutf8LookupString(Context, &Event, &Text[0], static_cast<int>(Text.size()),
-                                   &Symbol, &Got);
+    int Length =
+        Xutf8LookupString(Context, &Event, &Text[0], static_cast<int>(Text.size()), &Symbol, &Got);
     if (Got == XBufferOverflow) {
         Text.resize(static_cast<size_t>(Length));
         Length = Xutf8LookupString(Context, &Event, &Text[0], Length, &Symbol, &Got);
@@ -358,8 +358,8 @@ void DeliverKey(TX11Window &Window, XKeyEvent &Event) {
         GRepeatedPress = {Event.keycode, Event.time};
         return;
     }
-    const bool Repeat = Down && GRepeatedPress.Keycode == Event.keycode &&
-                        GRepeatedPress.At == Event.time;
+    const bool Repeat =
+        Down && GRepeatedPress.Keycode == Event.keycode && GRepeatedPress.At == Event.time;
     if (Down)
         GRepeatedPress = {};
     const WORD Key = VirtualKey(Event);
@@ -415,9 +415,9 @@ void OpenInputMethod(TX11Connection &Connection) {
 XIC CreateInputContext(TX11Connection &Connection, ::Window Window) {
     if (!Connection.InputMethod)
         return nullptr;
-    XIC Context = XCreateIC(Connection.InputMethod, XNInputStyle,
-                            XIMPreeditNothing | XIMStatusNothing, XNClientWindow, Window,
-                            XNFocusWindow, Window, nullptr);
+    XIC Context =
+        XCreateIC(Connection.InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                  XNClientWindow, Window, XNFocusWindow, Window, nullptr);
     if (!Context)
         RecordFailure("Input context: the input method refused one; keys type Latin-1 alone");
     return Context;
