@@ -26,6 +26,8 @@ const TFormResource &TForm1::FormResource() {
 
 void TForm1::AfterConstruction() {
     TTavrix::AfterConstruction();
+    if (wglGetCurrentContext())
+        HoldTexturePlace();
     FObslugaMyszy = true;
     SetKolorTla(0);
     FShowInfo = false;
@@ -45,15 +47,39 @@ void TForm1::AfterConstruction() {
     glEnable(GL_TEXTURE_2D);
     int Width = 0, Height = 0;
     std::uint32_t *Pixels = LoadTexture("tekstura.jpg", Width, Height);
-    if (!Pixels)
+    FTexturePlaceHeld = false;
+    if (!Pixels) {
+        if (wglGetCurrentContext())
+            ReleaseTexturePlace();
         return;
-    // GLU asks GL for its limits before it scales; without a context it would read garbage.
-    if (wglGetCurrentContext()) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
     }
+    // GLU asks GL for its limits before it scales; without a context it would read garbage.
+    if (wglGetCurrentContext())
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
     delete[] Pixels;
+}
+
+// llvmpipe builds shader variants for the texture the frames sample and for the sphere's
+// texture coordinates. Until the image comes, a white image with its format (3 components),
+// filters and more than one mipmap level stands in the default texture, and the sphere carries
+// its coordinates: the frames drawn while hidden then build the variants the first shown frame
+// needs, and modulating by white changes none of their pixels.
+void TForm1::HoldTexturePlace() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const GLubyte White[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, White);
+    glTexImage2D(GL_TEXTURE_2D, 1, 3, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, White);
+    FTexturePlaceHeld = true;
+}
+
+// Without an image the default texture goes back to how the context made it: no image, GL's
+// initial filters.
+void TForm1::ReleaseTexturePlace() {
+    for (const GLint Level : {0, 1})
+        glTexImage2D(GL_TEXTURE_2D, Level, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
 }
 
 void TForm1::DrawScene() {
@@ -68,7 +94,7 @@ void TForm1::DrawSphere(float Radius) {
     if (!Sphere)
         return; // out of memory: this frame has no sphere
     gluQuadricDrawStyle(Sphere, GLU_FILL);
-    if (FTexturedSphere)
+    if (FTexturedSphere || FTexturePlaceHeld)
         gluQuadricTexture(Sphere, GL_TRUE);
     gluSphere(Sphere, Radius, 30, 30);
     gluQuadricTexture(Sphere, GL_FALSE);

@@ -20,6 +20,11 @@ public:
 
 protected:
     bool FTexturedSphere = false;
+
+private:
+    void HoldTexturePlace();
+    void ReleaseTexturePlace();
+    bool FTexturePlaceHeld = false; // the stand-in image is in the default texture
 };
 
 extern TForm1 *Form1;

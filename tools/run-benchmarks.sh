@@ -24,6 +24,7 @@ if [ "${1:-}" = --on-display ]; then
   }
   # Start-up first, while the machine is as quiet as it will be.
   run 10-startup "$build/bench/process/process_bench" startup --rounds 15
+  run 15-compiles "$build/bench/process/process_bench" compiles --rounds 5
   run 20-costs "$build/bench/process/process_bench" costs --rounds 15
   run 30-spin "$build/bench/process/process_bench" spin --rounds 3 --seconds 5
   run 40-tick "$build/bench/platform/tick_bench"
@@ -76,6 +77,7 @@ runs every benchmark on a private Xvfb with openbox as window manager (`tools/wi
 and rewrites this file. One benchmark by hand, after that build:
 
     tools/with-xvfb.sh build-bench/bench/process/process_bench startup
+    tools/with-xvfb.sh build-bench/bench/process/process_bench compiles
     tools/with-xvfb.sh build-bench/bench/process/process_bench costs
     tools/with-xvfb.sh build-bench/bench/process/process_bench spin
     tools/with-xvfb.sh build-bench/bench/process/process_bench soak
@@ -122,10 +124,18 @@ and the texture decoded only once the context exists.
 (`bench/stamp/FrameStamp.c`) preloaded, so that no binary carries timing code of its own. The
 library wraps `SDL_Init`/`SDL_InitSubSystem`, `SDL_CreateWindow`, `SDL_GL_CreateContext`,
 `SDL_ShowWindow`, `SDL_GL_SwapWindow`, `glutInit`, `glutCreateWindow`, `glutSwapBuffers`,
-`jpeg_CreateDecompress`, `jpeg_destroy_decompress` and `gluBuild2DMipmaps`, and writes a
-`CLOCK_MONOTONIC` mark before and after each; its constructor's mark ("main") closes exec, the
+`jpeg_CreateDecompress`, `jpeg_destroy_decompress` and `gluBuild2DMipmaps`, and for a program
+on Xlib and GLX itself (the demo on its native X11 backend, `bench/platform/BareGlxFirstFrame.c`)
+`XOpenDisplay`, `XCreateWindow` (the hidden window before the pixel format, the GL window
+after it), `glXChooseFBConfig` (the first GLX call: the driver loads), `glXCreateNewContext`,
+the first `glXMakeContextCurrent`, `XMapWindow` and `glXSwapBuffers`, and writes a
+`CLOCK_MONOTONIC` mark before and after each; only the outermost wrapped call marks, so the
+Xlib and GLX calls inside `SDL_Init` or `glutCreateWindow` belong to their phase and a swap
+inside `glutSwapBuffers` is counted once. SDL resolves its GLX functions through its own
+`dlopen` handle, out of the library's reach: SDL's phases are marked only for a program linked
+with SDL2. Its constructor's mark ("main") closes exec, the
 dynamic linking and the constructors of the libraries loaded with the program. A swap counts as
-shown when the X server reports its window viewable — the same question for both toolkits — so
+shown when the X server reports its window viewable — the same question for every toolkit — so
 frames drawn while the window is hidden are told apart from the first one a user sees. For a
 start-up the child ends right after that swap; while it spins, the library counts swaps and
 keeps a histogram of the intervals between them in a file the timing process maps. Mesa's
@@ -170,9 +180,15 @@ EOF
   LLVM's code run for the first time, the window's buffers), the rest to llvmpipe building its
   first shader variants, with the shader cache warm (without it,
   `MESA_SHADER_CACHE_DISABLE=true`, that frame takes some 95 ms) but with LLVM still at work on
-  what the cache does not hold. The hidden frames are drawn before the texture has its image, so
-  llvmpipe builds untextured variants for them and the textured ones again for the first shown
-  frame; the baseline builds once.
+  what the cache does not hold. llvmpipe builds its shader variants for the state of the draw:
+  the texture's format, filters and number of mipmap levels, and whether the sphere sends
+  texture coordinates. The demo draws its hidden frames before the texture has its image, so a
+  white two-level stand-in with the image's format and filters lies in the default texture
+  until then, and the sphere carries its coordinates meanwhile: the hidden frames build the
+  variants the first shown frame needs (the shader compiles table: one round, as the baseline's;
+  before the stand-in, six modules again at the first shown frame, and "expose to the first
+  shown frame" about 8 ms longer). Both halves are needed: the stand-in alone left four of the
+  six, a one-level stand-in two.
   The costs table prices what environment variables alone can remove; what is left is the
   layer's own work.
 - **Memory over key storms.** Resident memory grows once for every combination of the lights

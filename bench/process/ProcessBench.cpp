@@ -5,6 +5,8 @@
 //
 //   process_bench startup [--rounds N]   fork to the first swap on the shown window, in the
 //                                        C.UTF-8 and the C locale, with the phases in between
+//   process_bench compiles [--rounds N]  llvmpipe's shader compiles before each frame up to the
+//                                        first shown one
 //   process_bench costs [--rounds N]     what each removable start-up cost of the demo would
 //                                        save, tried with environment variables only
 //   process_bench spin [--rounds N] [--seconds S]
@@ -58,6 +60,7 @@ const TProgram Demo{"tavrix-demo", TAVRIX_DEMO};
 const TProgram Freeglut{"freeglut baseline", FREEGLUT_DEMO};
 const TProgram BareSdl{"bare SDL2", BARE_SDL};
 const TProgram BareSdlTtf{"bare SDL2 + SDL2_ttf, fontconfig", BARE_SDL_TTF};
+const TProgram BareGlx{"bare Xlib + GLX", BARE_GLX};
 
 // Environment changes: a value, or nullopt to remove the variable.
 using TEnvironment = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -301,6 +304,26 @@ const std::map<std::string, std::string> &PhaseNames() {
         {"glut-window<>glut-window>", "`glutCreateWindow`: visual, window, GL context"},
         {"glut-window>>mipmaps<", "render state"},
         {"mipmaps>>shown-swap", "map, expose, first frame (swap included)"},
+        // On Xlib and GLX directly: the demo on its native X11 backend, the bare GLX program.
+        {"main>x-open<", "`main` to `XOpenDisplay` (static set-up, locale)"},
+        {"x-open<>x-open>", "`XOpenDisplay`: the X connection"},
+        {"x-open>>x-window<", "to the first window (form construction)"},
+        {"x-window<>x-window>", "first window (hidden, no GL)"},
+        {"x-window>>fbconfig<", "to the pixel format"},
+        {"fbconfig<>fbconfig>",
+         "pixel format, `glXChooseFBConfig`: libGLX_mesa, Mesa's llvmpipe and LLVM loaded"},
+        {"fbconfig>>glx-window<", "to the GL window"},
+        {"glx-window<>glx-window>", "GL window with the chosen visual"},
+        {"glx-window>>glx-context<", "old window replaced"},
+        {"glx-context<>glx-context>", "GL context, `glXCreateNewContext`"},
+        {"glx-context>>make-current<", "to making it current"},
+        {"make-current<>make-current>", "`glXMakeContextCurrent`"},
+        {"make-current>>hidden-swap", "first frame while hidden (viewport, render state, shaders)"},
+        {"mipmaps>>map<", "to the show"},
+        {"hidden-swap>map<", "to the show"},
+        {"map<>map>", "`XMapWindow`"},
+        {"map>>shown-swap",
+         "map to the first shown frame: window manager, expose, frame (swap included)"},
     };
     return Names;
 }
@@ -386,8 +409,81 @@ void Startup(int Rounds) {
     Text += "\n#### Where the demo's start-up goes (C.UTF-8)\n\n" + PhaseTable(Utf8[0]);
     Text += "\nDemo: " + LibrariesAtMain(Demo) + ".\n";
     Text += "\n#### The freeglut baseline's start-up (C.UTF-8)\n\n" + PhaseTable(Utf8[1]);
-    Text += "\nBaseline: " + LibrariesAtMain(Freeglut) + ".\n\n";
+    Text += "\nBaseline: " + LibrariesAtMain(Freeglut) + ".\n";
+    // The calls a native X11 backend makes, bare: what the demo's phases on that path are
+    // measured against.
+    const auto Glx = StartRounds({{BareGlx, {{"LC_ALL", "C.UTF-8"}}}}, Rounds);
+    Text += Format("\n#### A bare Xlib + GLX program's start-up (C.UTF-8), %.1f ms\n\n"
+                   "The calls of a native X11 backend in its order, none of our code "
+                   "(`bench/platform/BareGlxFirstFrame.c`): a hidden window, the pixel format, "
+                   "the GL window with its visual, the context, a frame while hidden, the map, "
+                   "the first frame on the first expose.\n\n",
+                   Median(Totals(Glx[0])));
+    Text += PhaseTable(Glx[0]);
+    Text += "\nBare Xlib + GLX: " + LibrariesAtMain(BareGlx) + ".\n\n";
     BenchReport::Append(Text);
+}
+
+// --- shader compiles --------------------------------------------------------------------------
+
+// The modules LLVM compiled for each frame up to the first shown one (llvmpipe's shaders), in
+// the order of the frames, medians of the starts: "hidden 3, hidden 0, shown 3".
+std::string CompilesPerFrame(const std::vector<TStart> &Starts, int &Total) {
+    std::vector<std::string> Frames;
+    std::vector<std::vector<double>> Compiles;
+    std::vector<double> Totals;
+    for (const TStart &Start : Starts) {
+        size_t Frame = 0;
+        int Count = 0, All = 0;
+        for (const TMark &Mark : Start.Marks) {
+            if (Mark.Label == "compile") {
+                ++Count;
+                ++All;
+                continue;
+            }
+            if (Mark.Label != "hidden-swap" && Mark.Label != "shown-swap")
+                continue;
+            if (Frame == Frames.size()) {
+                Frames.push_back(Mark.Label == "shown-swap" ? "shown" : "hidden");
+                Compiles.emplace_back();
+            }
+            Compiles[Frame++].push_back(Count);
+            Count = 0;
+        }
+        Totals.push_back(All);
+    }
+    std::string Text;
+    for (size_t Frame = 0; Frame < Frames.size(); ++Frame)
+        Text +=
+            Format("%s%s %.0f", Frame ? ", " : "", Frames[Frame].c_str(), Median(Compiles[Frame]));
+    Total = static_cast<int>(Median(Totals));
+    return Text;
+}
+
+void Compiles(int Rounds) {
+    const TEnvironment Cold{{"LC_ALL", "C.UTF-8"},
+                            {"TAVRIX_STAMP_COMPILES", "1"},
+                            {"MESA_SHADER_CACHE_DISABLE", "true"}};
+    const TEnvironment Warm{{"LC_ALL", "C.UTF-8"}, {"TAVRIX_STAMP_COMPILES", "1"}};
+    const std::vector<std::pair<TProgram, TEnvironment>> Alternatives{
+        {Demo, Cold}, {Freeglut, Cold}, {BareGlx, Cold}, {Demo, Warm}};
+    const char *const Rows[] = {"tavrix-demo", "freeglut baseline", "bare Xlib + GLX",
+                                "tavrix-demo, the shader cache warm"};
+    const auto Starts = StartRounds(Alternatives, Rounds);
+    std::string Text = "### Shader compiles up to the first shown frame\n\n";
+    Text += Format("The modules LLVM optimises for llvmpipe (runs of `LLVMRunPasses`, counted by "
+                   "the stamp library) before each buffer swap, from the first frame to the "
+                   "first one on the shown window, with Mesa's shader cache off "
+                   "(`MESA_SHADER_CACHE_DISABLE=true`: every module the frames need) and, last "
+                   "row, warm (the modules it did not hold); medians of %d starts each.\n\n",
+                   Rounds);
+    Text += "| program | compiles before each swap, in order | in all |\n| --- | --- | ---: |\n";
+    for (size_t At = 0; At < Alternatives.size(); ++At) {
+        int Total = 0;
+        const std::string PerFrame = CompilesPerFrame(Starts[At], Total);
+        Text += Format("| %s | %s | %d |\n", Rows[At], PerFrame.c_str(), Total);
+    }
+    BenchReport::Append(Text + "\n");
 }
 
 // --- removable costs --------------------------------------------------------------------------
@@ -755,6 +851,8 @@ int main(int Argc, char **Argv) {
     const int Seconds = Option(Argc, Argv, "--seconds", 0);
     if (Command == "startup")
         Startup(Rounds ? Rounds : 15);
+    else if (Command == "compiles")
+        Compiles(Rounds ? Rounds : 5);
     else if (Command == "costs")
         Costs(Rounds ? Rounds : 11);
     else if (Command == "spin")
@@ -769,7 +867,7 @@ int main(int Argc, char **Argv) {
                                      std::string(Equals + 1));
         Phases(Rounds ? Rounds : 15, Changes);
     } else {
-        std::fprintf(stderr, "usage: process_bench startup|costs|spin|soak [--rounds N] "
+        std::fprintf(stderr, "usage: process_bench startup|compiles|costs|spin|soak [--rounds N] "
                              "[--seconds S]\n       process_bench phases [--rounds N] "
                              "NAME=VALUE...\n");
         return 2;

@@ -176,18 +176,18 @@ void TApplication::ShowException(Exception *E) {
         return;
     }
     const TExceptionBox Open;
-    RunMessageBox({nullptr, ProgramTitle(), Text, MB_OK});
+    Backend().RunMessageBox({nullptr, ProgramTitle(), Text, MB_OK});
 }
 
 int TScreen::Width() const {
-    return ScreenWidth();
+    return Backend().ScreenWidth();
 }
 int TScreen::Height() const {
-    return ScreenHeight();
+    return Backend().ScreenHeight();
 }
 
 void ShowMessage(const AnsiString &Msg) {
-    RunMessageBox({nullptr, ProgramTitle(), Msg, MB_OK});
+    Backend().RunMessageBox({nullptr, ProgramTitle(), Msg, MB_OK});
 }
 
 // --- Test hooks ---------------------------------------------------------------------------
@@ -216,7 +216,7 @@ bool RunUntil(const std::function<bool()> &Done, std::chrono::milliseconds Timeo
 }
 
 void ClearQuitMessage() {
-    DropQueuedQuit();
+    Backend().DropQueuedQuit();
     ClearQuit();
 }
 

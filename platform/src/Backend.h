@@ -1,10 +1,13 @@
-// Internal interface between the form library and its backend. Nothing outside platform/
+// Internal interface between the form library and its backends. Nothing outside platform/
 // includes this header. It names no type of a backend's own libraries: the shared files build
 // the same for every backend, and each backend keeps its native types in its own header.
+// docs/internals.md says how to add a backend.
 //
 // The shared files (platform/src):
 //   Application.cpp   the application object, quit and modal blocking, handlers' exceptions,
 //                     the timer component
+//   Backends.cpp      the run's backend: the drivers tried and the backend of each; the
+//                     window state every backend keeps alike
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
@@ -15,28 +18,36 @@
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 //   Scale.cpp         logical and device pixels, the scale of a DPI value
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16
-// The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
-//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
-//                     exposes that a driver does not report
-//   Keys.cpp          virtual-key codes, system keys and the characters of key presses
+//   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
+//                     and PostQuitMessage over a TOwnGlBackend
+// The system's part without Win32 (platform/src/posix):
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
+//   GlDriverPreload.cpp the GL driver's libraries loaded on a helper thread during start-up
+// The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
+//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
+//                     exposes that a driver does not report
+//   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show
+//                     commands
+//   Keys.cpp          virtual-key codes, system keys and the characters of key presses
 //   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors,
 //                     Xft.dpi
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes, the lost
 //                     compositor
-//   Win32Calls.cpp    device contexts, pixel formats, rendering contexts, ShowWindow, MessageBoxA
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
 //                     places and mouse positions
-// The Win32 backend (platform/src/win32, its header Win32Backend.h):
+// The native X11 backend (platform/src/x11, its header X11Backend.h):
+//   (being written)
+// The Win32 backend and system part (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   EventLoop.cpp     one turn of the loop, the thread timers
 //   System.cpp        the user's locale and the program's name
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
 //   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
 //   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
+//                     (TAVRIX_WIN32_HOOKS)
 //   MessageBox.cpp    the system's modal message boxes, answered by the test hook
 //   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
 #pragma once
@@ -97,8 +108,8 @@ public:
                                   const AnsiString &Caption) = 0;
     virtual void DestroyFormWindow(HWND Window) = 0; // null: nothing
     virtual void ShowFormWindow(HWND Window) = 0;
-    // The shared state of a form window.
-    virtual TWindowState &StateOf(HWND Window) = 0;
+    // The shared state of a form window; null for any other window.
+    virtual TWindowState *StateOf(HWND Window) = 0;
     // The real client size in logical pixels.
     virtual void WindowClientSize(HWND Window, int &Width, int &Height) = 0;
     virtual void SetWindowCaption(HWND Window, const AnsiString &Caption) = 0;
@@ -144,11 +155,13 @@ inline bool VideoReady() {
 void StartVideo(); // throws Exception naming every driver tried and why when none starts
 void StopVideo();
 
-// The form window's state and sizes, a test's client size in place of the real one.
+// A form window's sizes, with a test's client size in place of the real one (scaled for the
+// drawable); the pixel format obtained; the modifiers, InjectedModifiers first.
 void ClientSize(HWND Window, int &Width, int &Height);
 void DrawableSize(HWND Window, int &Width, int &Height);
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
-TShiftState HeldModifiers(); // InjectedModifiers first
+TPixelFormat ObtainedPixelFormat(HWND Window);
+TShiftState HeldModifiers();
 
 #ifndef _WIN32
 // --- What a backend without Win32 provides besides ----------------------------------------
@@ -166,8 +179,8 @@ struct TFormatCandidate {
 // The object behind a form's HWND; each backend's own part derives from it.
 struct TavrixWindow : TavrixDetail::TWindowState {
     virtual ~TavrixWindow() = default;
-    bool OpenGL = false; // the window has its pixel format
-    bool Visible = false;
+    bool OpenGL = false;  // the window has its pixel format
+    bool Visible = false; // ShowFormWindow has shown it
 };
 struct TavrixDeviceContext {
     TavrixWindow *Window = nullptr;
@@ -184,23 +197,25 @@ class TOwnGlBackend : public TBackend {
 public:
     // A format for the window with the request's colour and buffers, the resource's depth,
     // stencil and samples first where it asks for others (the fallback noted with
-    // NoteFormatFallback); null with the cause recorded where none fits.
+    // NoteFormatFallback); null where none fits, the cause recorded for ChoosePixelFormat.
     virtual std::unique_ptr<TFormatCandidate>
     ChooseFormat(TavrixWindow &Window, const PIXELFORMATDESCRIPTOR &Request) = 0;
     // The window takes the format for its whole life (OpenGL becomes true).
     virtual void AdoptFormat(TavrixWindow &Window, std::unique_ptr<TFormatCandidate> Format) = 0;
-    // A context for the window's format; the current context stays current. Null with the
-    // cause recorded.
+    // A context for the window's format; the current context stays current. Null where none
+    // can be made, the cause recorded for wglCreateContext.
     virtual TavrixRenderContext *CreateContext(TavrixWindow &Window) = 0;
     // Makes the context current on the window; both null: none current. False with the cause
-    // recorded.
+    // recorded for wglMakeCurrent.
     virtual bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) = 0;
     virtual void DeleteContext(TavrixRenderContext *Context) = 0;
-    // The current context's swap interval; false with the cause recorded where it cannot be set.
-    virtual bool SetSwapInterval(int Interval) = 0;
+    // Sets the current context's swap interval; empty, else why it cannot be had.
+    virtual std::string SetSwapInterval(int Interval) = 0;
     virtual int SwapInterval() = 0;
     virtual void SwapWindow(TavrixWindow &Window) = 0;
-    // ShowWindow's commands other than the first show (ShowFormWindow).
+    // Whether the window is shown now (not hidden, not minimised); ShowWindow's commands other
+    // than the first show (ShowFormWindow).
+    virtual bool IsShown(TavrixWindow &Window) = 0;
     virtual void HideWindow(TavrixWindow &Window) = 0;
     virtual void MaximizeWindow(TavrixWindow &Window) = 0;
     virtual void RestoreWindow(TavrixWindow &Window) = 0;
@@ -218,6 +233,14 @@ void ScheduleTimer(TTimer *Timer, bool Run);
 // One turn of the loop: the timers that are due, then the events, waiting no longer than
 // until the next timer is due or WaitUntil, whichever comes first.
 void RunLoopTurn(Clock::time_point WaitUntil);
+#ifndef _WIN32
+// Starts loading the GL driver's libraries on a helper thread, where the build knows Mesa's
+// driver and the user has not chosen another; JoinGlDriverPreload waits until it is done
+// (GlDriverPreload.cpp). A backend starts it with its video and joins it before it chooses a
+// pixel format and when its video stops.
+void StartGlDriverPreload();
+void JoinGlDriverPreload();
+#endif
 // Takes the user's locale for the program; returns its decimal separator.
 AnsiString AdoptUserLocale();
 // The program's name, the title of its message boxes.

@@ -92,7 +92,8 @@ TCustomForm::TCustomForm(TComponent *Owner)
 }
 
 TCustomForm::~TCustomForm() {
-    TavrixDetail::DestroyFormWindow(FHandle);
+    if (FHandle)
+        TavrixDetail::Backend().DestroyFormWindow(FHandle);
 }
 
 void TCustomForm::AfterConstruction() {
@@ -107,7 +108,9 @@ HWND TCustomForm::Handle() {
     if (!FConstructed)
         throw Exception("A form was used before its construction completed; create forms with "
                         "Application->CreateForm or NewForm");
-    FHandle = TavrixDetail::CreateFormWindow(*this, FLeft, FTop, FWidth, FHeight, FCaption);
+    TavrixDetail::StartVideo();
+    FHandle =
+        TavrixDetail::Backend().CreateFormWindow(*this, FLeft, FTop, FWidth, FHeight, FCaption);
     // As on Win32, a new window tells its hook its size before creation returns.
     Perform(WM_CREATE, 0, 0);
     int Width = 0, Height = 0;
@@ -134,7 +137,7 @@ int TCustomForm::ClientHeight() const {
 }
 
 double TCustomForm::ScaleFactor() const {
-    return FHandle ? TavrixDetail::WindowScale(FHandle) : 1.0;
+    return FHandle ? TavrixDetail::Backend().WindowScale(FHandle) : 1.0;
 }
 
 // At a scale of 1 the drawable is the client area itself, a test's size in its place included.
@@ -161,11 +164,11 @@ TPixelFormat TCustomForm::PixelFormat() const {
 void TCustomForm::SetCaption(const AnsiString &Text) {
     FCaption = Text;
     if (FHandle)
-        TavrixDetail::SetWindowCaption(FHandle, Text);
+        TavrixDetail::Backend().SetWindowCaption(FHandle, Text);
 }
 
 void TCustomForm::Show() {
-    TavrixDetail::ShowFormWindow(Handle());
+    TavrixDetail::Backend().ShowFormWindow(Handle());
     FVisible = true;
 }
 
@@ -232,7 +235,7 @@ void ClearClientSizeOverride(TCustomForm &Form) {
 
 unsigned long NativeWindowId(TCustomForm &Form) {
     const HWND Window = TavrixFormAccess::Window(Form);
-    return Window ? TavrixDetail::NativeWindowId(Window) : 0;
+    return Window ? TavrixDetail::Backend().NativeWindowId(Window) : 0;
 }
 
 void PushWheelSteps(TCustomForm &Form, UINT Msg, const std::vector<float> &Notches, bool Flipped) {
@@ -241,7 +244,7 @@ void PushWheelSteps(TCustomForm &Form, UINT Msg, const std::vector<float> &Notch
     const HWND Window = TavrixFormAccess::Window(Form);
     if (!Window)
         throw Exception("PushWheelSteps needs the form's window");
-    TavrixDetail::PushWheelSteps(Window, Msg == WM_MOUSEHWHEEL, Notches, Flipped);
+    TavrixDetail::Backend().PushWheelSteps(Window, Msg == WM_MOUSEHWHEEL, Notches, Flipped);
 }
 
 } // namespace TavrixTesting

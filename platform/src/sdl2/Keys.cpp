@@ -189,14 +189,14 @@ std::u16string TakeTypedText(Uint32 WindowId) {
 }
 
 // Sends the message; false when its hook destroyed the form, and the window with it.
-bool SendWhileAlive(TavrixWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+bool SendWhileAlive(TSdlWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     const Uint32 Id = SDL_GetWindowID(Window.Sdl);
     TMessage Message{Msg, WParam, LParam, 0};
     DeliverMessage(*Window.Form, Message);
     return IsTarget(Id, &Window);
 }
 
-void SendCharacters(TavrixWindow &Window, UINT Msg, const std::u16string &Units, LPARAM Data) {
+void SendCharacters(TSdlWindow &Window, UINT Msg, const std::u16string &Units, LPARAM Data) {
     for (const char16_t Unit : Units)
         if (!SendWhileAlive(Window, Msg, Unit, Data))
             return;
@@ -245,7 +245,7 @@ WORD VirtualKey(const SDL_Keysym &Key) {
 
 } // namespace
 
-void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event) {
+void DeliverKey(TSdlWindow &Window, const SDL_KeyboardEvent &Event) {
     WORD Key = VirtualKey(Event.keysym);
     const bool Down = Event.type == SDL_KEYDOWN;
     // Win32 keeps Print Screen's key-down for itself.
@@ -277,7 +277,7 @@ void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event) {
                    Data);
 }
 
-void DeliverText(TavrixWindow &Window, const char *Text) {
+void DeliverText(TSdlWindow &Window, const char *Text) {
     SendCharacters(Window, WM_CHAR, Utf16(Text), KeyData(0, false, false, true));
 }
 

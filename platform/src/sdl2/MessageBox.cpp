@@ -184,7 +184,7 @@ public:
             RecordFailure(std::string("Message box window: ") + SDL_GetError());
             return;
         }
-        FScale = Box.Owner ? WindowScale(Box.Owner) : NewWindowScale(FWindow);
+        FScale = Box.Owner ? Sdl2Backend().WindowScale(Box.Owner) : NewWindowScale(FWindow);
         const int Padding = Scaled(TavrixDetail::Padding),
                   IconSize = Scaled(TavrixDetail::IconSize);
         const int ButtonWidth = Scaled(TavrixDetail::ButtonWidth);
@@ -211,7 +211,7 @@ public:
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         WriteLegacyTitle(FWindow);
         if (Box.Owner)
-            SDL_SetWindowModalFor(FWindow, Box.Owner->Sdl);
+            SDL_SetWindowModalFor(FWindow, SdlWindow(Box.Owner).Sdl);
         RegisterTarget(FWindow, this);
         SDL_ShowWindow(FWindow);
         SDL_RaiseWindow(FWindow);
@@ -335,7 +335,7 @@ private:
 
 } // namespace
 
-void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
+void TSdl2Backend::RunMessageBox(const TavrixTesting::TShownBox &Shown) {
     if (BoxAnswerer() && BoxAnswerer()(Shown))
         return;
     try {
@@ -368,7 +368,7 @@ void RunMessageBox(const TavrixTesting::TShownBox &Shown) {
         }
     }
     if (Shown.Owner)
-        SDL_RaiseWindow(Shown.Owner->Sdl);
+        SDL_RaiseWindow(SdlWindow(Shown.Owner).Sdl);
 }
 
 void StopMessageBoxes() {

@@ -16,7 +16,7 @@ double NewWindowScale(SDL_Window *Window) {
     return OnWayland() ? 1.0 : ScaleOfDpi(XftDpi(Window));
 }
 
-void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int Height) {
+void AdoptDesktopScale(TSdlWindow &Window, int Left, int Top, int Width, int Height) {
     if (OnWayland())
         return;
     const double Scale = NewWindowScale(Window.Sdl);
@@ -30,31 +30,26 @@ void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int H
     SDL_SetWindowPosition(Window.Sdl, DevicePixels(Left, Scale), DevicePixels(Top, Scale));
 }
 
-double WindowScale(HWND Window) {
+double TSdl2Backend::WindowScale(HWND Handle) {
+    const TSdlWindow &Window = SdlWindow(Handle);
     int Width = 0, Height = 0, DeviceWidth = 0, DeviceHeight = 0;
-    SDL_GetWindowSize(Window->Sdl, &Width, &Height);
-    SDL_GetWindowSizeInPixels(Window->Sdl, &DeviceWidth, &DeviceHeight);
+    SDL_GetWindowSize(Window.Sdl, &Width, &Height);
+    SDL_GetWindowSizeInPixels(Window.Sdl, &DeviceWidth, &DeviceHeight);
     const double Own = Width > 0 ? static_cast<double>(DeviceWidth) / Width : 1.0;
-    return Window->OwnScale * Own;
+    return Window.OwnScale * Own;
 }
 
-void DrawableSize(HWND Window, int &Width, int &Height) {
-    if (Window->SizeOverride) {
-        const double Scale = WindowScale(Window);
-        Width = DevicePixels(Window->SizeOverride->first, Scale);
-        Height = DevicePixels(Window->SizeOverride->second, Scale);
-        return;
-    }
-    SDL_GetWindowSizeInPixels(Window->Sdl, &Width, &Height);
+void TSdl2Backend::WindowDrawableSize(HWND Window, int &Width, int &Height) {
+    SDL_GetWindowSizeInPixels(SdlWindow(Window).Sdl, &Width, &Height);
 }
 
-void LogicalWindowSize(const TavrixWindow &Window, int &Width, int &Height) {
+void LogicalWindowSize(const TSdlWindow &Window, int &Width, int &Height) {
     SDL_GetWindowSize(Window.Sdl, &Width, &Height);
     Width = LogicalPixels(Width, Window.OwnScale);
     Height = LogicalPixels(Height, Window.OwnScale);
 }
 
-int LogicalMousePosition(const TavrixWindow &Window, int Device) {
+int LogicalMousePosition(const TSdlWindow &Window, int Device) {
     return LogicalCoordinate(Device, Window.OwnScale);
 }
 

@@ -28,7 +28,6 @@ namespace TavrixDetail {
 namespace {
 
 bool GVideoReady = false;
-std::string GRequestedDriver; // empty: the real display only
 // Never destroyed: the application object destroys its forms, and their windows, at exit.
 std::unordered_map<Uint32, TEventTarget *> &Targets() {
     static auto *const Map = new std::unordered_map<Uint32, TEventTarget *>;
@@ -85,12 +84,12 @@ bool IsInputEvent(Uint32 Type) {
     }
 }
 
-void Send(TavrixWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+void Send(TSdlWindow &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     TMessage Message{Msg, WParam, LParam, 0};
     DeliverMessage(*Window.Form, Message);
 }
 
-void SendSizeIfChanged(TavrixWindow &Window) {
+void SendSizeIfChanged(TSdlWindow &Window) {
     const WPARAM Kind =
         (SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED;
     int Width = 0, Height = 0, DrawableWidth = 0, DrawableHeight = 0;
@@ -116,7 +115,7 @@ void SendSizeIfChanged(TavrixWindow &Window) {
 // The frame comes some time after the window is shown, so the first few window events ask
 // again; without a window manager there is never a frame. On Wayland SDL can neither tell the
 // frame's size nor place the window: the client area keeps the resource's size.
-void FitFrame(TavrixWindow &Window) {
+void FitFrame(TSdlWindow &Window) {
     constexpr int Lookups = 16;
     if (Window.FrameFitted || Window.FrameLookups >= Lookups || GWayland)
         return;
@@ -149,7 +148,7 @@ void FitFrame(TavrixWindow &Window) {
 
 } // namespace
 
-bool VideoReady() {
+bool TSdl2Backend::VideoReady() const {
     return GVideoReady;
 }
 
@@ -159,10 +158,6 @@ bool OnWayland() {
 
 bool Offscreen() {
     return GOffscreen;
-}
-
-void UseVideoDriver(const char *Name) {
-    GRequestedDriver = Name ? Name : "";
 }
 
 namespace {
@@ -188,46 +183,8 @@ private:
 
 namespace {
 
-bool Set(const char *Name) {
-    const char *Value = std::getenv(Name);
-    return Value && *Value;
-}
-
-bool Equals(const char *Name, const char *Value) {
-    const char *Actual = std::getenv(Name);
-    return Actual && SDL_strcasecmp(Actual, Value) == 0;
-}
-
-// The driver SDL_VIDEODRIVER names first, as SDL reads it: in any case, the first of a list.
-std::string RequestedByUser() {
-    const char *Value = std::getenv("SDL_VIDEODRIVER");
-    std::string First = Value ? std::string(Value).substr(0, std::string(Value).find(',')) : "";
-    std::transform(First.begin(), First.end(), First.begin(),
-                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-    return First;
-}
-
-// The drivers to try, in order. A Wayland session gets SDL's own Wayland driver, with X11
-// (XWayland) behind it when DISPLAY is set too; SDL_VIDEODRIVER may ask for either, or for SDL's
-// offscreen driver (a run without a display, for batch rendering). Never the offscreen driver
-// unless it is named there or by the program: without a display SDL would quietly pick it and
-// the program would run invisibly.
-std::vector<std::string> DriverChoice() {
-    if (!GRequestedDriver.empty())
-        return {GRequestedDriver};
-    if (const std::string User = RequestedByUser();
-        User == "x11" || User == "wayland" || User == "offscreen")
-        return {User};
-    if (Set("WAYLAND_DISPLAY") || Equals("XDG_SESSION_TYPE", "wayland")) {
-        if (Set("DISPLAY"))
-            return {"wayland", "x11"};
-        return {"wayland"};
-    }
-    return {"x11"};
-}
-
 // Starts SDL's video on the driver; the empty string when it started, else SDL's reason.
-std::string StartDriver(const std::string &Driver) {
+std::string StartSdlDriver(const std::string &Driver) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Driver.c_str(), SDL_HINT_OVERRIDE);
     int Started = 0;
     {
@@ -237,8 +194,10 @@ std::string StartDriver(const std::string &Driver) {
         // where the user has not set the variable: the input method keeps what it read. On
         // Wayland xkbcommon reads the table instead and complains of an empty one.
         std::optional<TEnvironmentDefault> NoCompose;
-        if (Driver == "x11")
+        if (Driver == "x11") {
             NoCompose.emplace("XCOMPOSEFILE", "/dev/null");
+            StartGlDriverPreload();
+        }
         const TEnvironmentDefault NoBusLaunch("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
@@ -258,9 +217,9 @@ std::string StartDriver(const std::string &Driver) {
 
 } // namespace
 
-void StartVideo() {
+std::string TSdl2Backend::StartDriver(const std::string &Driver) {
     if (GVideoReady)
-        return;
+        return "";
     // Message boxes draw into window surfaces; without this SDL would give them a hidden GL
     // context of their own and make it current behind the form's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -270,23 +229,18 @@ void StartVideo() {
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    std::string Causes;
-    for (const std::string &Driver : DriverChoice()) {
-        const std::string Why = StartDriver(Driver);
-        if (Why.empty()) {
-            if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-                HandleDisplayErrors();
-            GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
-            GOffscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
-            GVideoReady = true;
-            return;
-        }
-        Causes += (Causes.empty() ? "" : "; ") + std::string("video driver ") + Driver + ": " + Why;
-    }
-    ThrowFailure("No display is reachable (" + Causes + ")");
+    if (std::string Why = StartSdlDriver(Driver); !Why.empty())
+        return Why;
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        HandleDisplayErrors();
+    GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    GOffscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
+    GVideoReady = true;
+    return "";
 }
 
-void StopVideo() {
+void TSdl2Backend::StopVideo() {
+    JoinGlDriverPreload();
     if (!GVideoReady)
         return;
     GX11Connection = nullptr;
@@ -299,16 +253,15 @@ void StopVideo() {
     SDL_Quit();
 }
 
-TavrixWindow *CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
-                               const AnsiString &Caption) {
-    StartVideo();
+HWND TSdl2Backend::CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                                    const AnsiString &Caption) {
     SDL_Window *Sdl =
         SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width), SDL_max(1, Height),
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Sdl)
         ThrowFailure(std::string("Cannot create a window: ") + SDL_GetError());
     WriteLegacyTitle(Sdl);
-    auto *Window = new TavrixWindow;
+    auto *Window = new TSdlWindow;
     Window->Form = &Form;
     Window->Sdl = Sdl;
     AdoptDesktopScale(*Window, Left, Top, Width, Height);
@@ -318,15 +271,16 @@ TavrixWindow *CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, 
     return Window;
 }
 
-void DestroyFormWindow(TavrixWindow *Window) {
-    if (!Window)
+void TSdl2Backend::DestroyFormWindow(HWND Handle) {
+    if (!Handle)
         return;
+    TSdlWindow *Window = &SdlWindow(Handle);
     UnregisterTarget(Window->Sdl);
     SDL_DestroyWindow(Window->Sdl);
     delete Window;
 }
 
-SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window) {
+SDL_Window *CreateOpenGLTwin(const TSdlWindow &Window) {
     int X = 0, Y = 0, Width = 0, Height = 0;
     SDL_GetWindowPosition(Window.Sdl, &X, &Y);
     SDL_GetWindowSize(Window.Sdl, &Width, &Height);
@@ -338,7 +292,7 @@ SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window) {
     return Twin;
 }
 
-void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
+void AdoptOpenGLTwin(TSdlWindow &Window, SDL_Window *Twin) {
     UnregisterTarget(Window.Sdl);
     SDL_DestroyWindow(Window.Sdl);
     Window.Sdl = Twin;
@@ -346,44 +300,34 @@ void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin) {
     RegisterTarget(Twin, &Window);
 }
 
-void ShowFormWindow(HWND Window) {
-    ShowWindowWatchingCompositor(Window->Sdl);
-    Window->Visible = true;
-    FitFrame(*Window);
-    ExposeUnreported(Window->Sdl);
+void TSdl2Backend::ShowFormWindow(HWND Handle) {
+    TSdlWindow &Window = SdlWindow(Handle);
+    ShowWindowWatchingCompositor(Window.Sdl);
+    Window.Visible = true;
+    FitFrame(Window);
+    ExposeUnreported(Window.Sdl);
 }
 
-void ClientSize(HWND Window, int &Width, int &Height) {
-    if (Window->SizeOverride) {
-        std::tie(Width, Height) = *Window->SizeOverride;
-        return;
-    }
-    LogicalWindowSize(*Window, Width, Height);
+void TSdl2Backend::WindowClientSize(HWND Window, int &Width, int &Height) {
+    LogicalWindowSize(SdlWindow(Window), Width, Height);
 }
 
-void SetWindowCaption(HWND Window, const AnsiString &Caption) {
-    SDL_SetWindowTitle(Window->Sdl, Caption.c_str());
-    WriteLegacyTitle(Window->Sdl);
+void TSdl2Backend::SetWindowCaption(HWND Window, const AnsiString &Caption) {
+    SDL_SetWindowTitle(SdlWindow(Window).Sdl, Caption.c_str());
+    WriteLegacyTitle(SdlWindow(Window).Sdl);
 }
 
-void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
-    Window->SizeOverride = Size;
+unsigned long TSdl2Backend::NativeWindowId(HWND Window) {
+    return X11WindowId(SdlWindow(Window).Sdl);
 }
 
-unsigned long NativeWindowId(HWND Window) {
-    return X11WindowId(Window->Sdl);
-}
-
-TPixelFormat ObtainedPixelFormat(HWND Window) {
-    return Window->Obtained;
-}
-
-void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped) {
+void TSdl2Backend::PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                                  bool Flipped) {
     for (const float Step : Notches) {
         SDL_Event Event{};
         Event.type = SDL_MOUSEWHEEL;
         Event.wheel.timestamp = SDL_GetTicks();
-        Event.wheel.windowID = SDL_GetWindowID(Window->Sdl);
+        Event.wheel.windowID = SDL_GetWindowID(SdlWindow(Window).Sdl);
         // SDL gives the whole notches as an integer beside the precise value.
         (Horizontal ? Event.wheel.x : Event.wheel.y) =
             std::isfinite(Step) ? static_cast<Sint32>(std::clamp(Step, -1e6f, 1e6f)) : 0;
@@ -409,9 +353,7 @@ void UnregisterTarget(SDL_Window *Window) {
     Targets().erase(SDL_GetWindowID(Window));
 }
 
-TShiftState HeldModifiers() {
-    if (const auto Injected = InjectedModifiers())
-        return *Injected;
+TShiftState TSdl2Backend::RealModifiers() {
     TShiftState Shift;
     if (GHeldMods & KMOD_SHIFT)
         Shift << ssShift;
@@ -422,14 +364,14 @@ TShiftState HeldModifiers() {
     return Shift;
 }
 
-int ScreenWidth() {
+int TSdl2Backend::ScreenWidth() {
     SDL_DisplayMode Mode;
     return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0
                ? LogicalPixels(Mode.w, DesktopScale())
                : 0;
 }
 
-int ScreenHeight() {
+int TSdl2Backend::ScreenHeight() {
     SDL_DisplayMode Mode;
     return VideoReady() && SDL_GetDesktopDisplayMode(0, &Mode) == 0
                ? LogicalPixels(Mode.h, DesktopScale())
@@ -495,7 +437,7 @@ void ExposeUnreported(SDL_Window *Window) {
         RecordFailure(std::string("No paint for the window: ") + SDL_GetError());
 }
 
-void PumpEvents(Clock::duration Timeout) {
+void TSdl2Backend::PumpEvents(Clock::duration Timeout) {
     SDL_Event Event;
     int Got = SDL_PollEvent(&Event); // also reads what the server has sent into SDL's queue
     if (!Got && Timeout > Clock::duration::zero()) {
@@ -523,12 +465,25 @@ void PumpEvents(Clock::duration Timeout) {
     }
 }
 
+// A signal's or the window manager's request that SDL has queued but not yet handed over.
+void TSdl2Backend::DropQueuedQuit() {
+    if (GVideoReady)
+        SDL_FlushEvent(SDL_QUIT);
+}
+
+TBackend &Sdl2Backend() {
+    // Never destroyed: the application object stops the video at exit, when the statics of
+    // other files may be gone already.
+    static auto *const Backend = new TSdl2Backend;
+    return *Backend;
+}
+
 } // namespace TavrixDetail
 
 using namespace TavrixDetail;
 
 // The one place where SDL events become window messages for the form's hook.
-void TavrixWindow::HandleEvent(const SDL_Event &Event) {
+void TSdlWindow::HandleEvent(const SDL_Event &Event) {
     if (IsInputEvent(Event.type) && InputBlocked())
         return; // a modal box is open: the forms get no keyboard or mouse input
     switch (Event.type) {
@@ -607,7 +562,7 @@ void TavrixWindow::HandleEvent(const SDL_Event &Event) {
         // A notch's hook may destroy the form, and this object with it: the window is looked
         // up again before every notch.
         const Uint32 Id = SDL_GetWindowID(Sdl);
-        TavrixWindow *const Self = this;
+        TSdlWindow *const Self = this;
         bool Alive = true;
         const auto SendNotches = [&](UINT Msg, int Notches) {
             DeliverWheelNotches(Notches, [&](int Delta) {

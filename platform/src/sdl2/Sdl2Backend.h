@@ -23,22 +23,13 @@ struct TEventTarget {
 
 } // namespace TavrixDetail
 
-// The native window behind a form's HWND. The SDL window may be replaced (when the pixel
-// format is set), the handle stays.
-struct TavrixWindow final : TavrixDetail::TEventTarget {
-    TCustomForm *Form = nullptr;
+// A form's window on SDL. The SDL window may be replaced (when the pixel format is set), the
+// handle stays.
+struct TSdlWindow final : TavrixWindow, TavrixDetail::TEventTarget {
     SDL_Window *Sdl = nullptr;
-    bool OpenGL = false;
-    int ReportedWidth = 0, ReportedHeight = 0;                 // last client size sent as WM_SIZE
-    int ReportedDrawableWidth = 0, ReportedDrawableHeight = 0; // the drawable's then
-    double OwnScale = 1; // the scale the layer applies to SDL's sizes itself (X11's Xft.dpi)
-    std::optional<std::pair<int, int>> SizeOverride;
-    bool Visible = false;
+    double OwnScale = 1;      // the scale the layer applies to SDL's sizes itself (X11's Xft.dpi)
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
     int FrameLookups = 0;
-    TPixelFormat Obtained;         // read back when a context was first made current on the window
-    WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
-    double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
     std::bitset<SDL_NUM_SCANCODES> AltGrKeys;        // keys held that went down with AltGr
     std::bitset<SDL_NUM_SCANCODES> TypingKeypadKeys; // keypad digits that typed at their key-down
     // On Wayland: until when the program's maximise or restore awaits its new size.
@@ -47,28 +38,77 @@ struct TavrixWindow final : TavrixDetail::TEventTarget {
     void HandleEvent(const SDL_Event &Event) override;
 };
 
-struct TavrixDeviceContext {
-    TavrixWindow *Window = nullptr;
-    SDL_Window *Candidate = nullptr; // the GL-capable window ChoosePixelFormat found
-};
-
-struct TavrixRenderContext {
-    SDL_GLContext Gl = nullptr;
-    bool SwapIntervalSet = false;
-};
-
 namespace TavrixDetail {
+
+// A form window's SDL part.
+inline TSdlWindow &SdlWindow(HWND Window) {
+    return static_cast<TSdlWindow &>(*Window);
+}
+
+// The GL-capable window ChoosePixelFormat made, hidden, until the form's window takes it.
+struct TSdlTwin final : TFormatCandidate {
+    explicit TSdlTwin(SDL_Window *Window) : Twin(Window) {}
+    ~TSdlTwin() override {
+        if (Twin)
+            SDL_DestroyWindow(Twin);
+    }
+    TSdlTwin(const TSdlTwin &) = delete;
+    TSdlTwin &operator=(const TSdlTwin &) = delete;
+    SDL_Window *Twin;
+};
+
+struct TSdlContext final : TavrixRenderContext {
+    SDL_GLContext Gl = nullptr;
+};
+
+class TSdl2Backend final : public TOwnGlBackend {
+public:
+    const char *Name() const override { return "sdl2"; }
+    bool VideoReady() const override;
+    std::string StartDriver(const std::string &Driver) override;
+    void StopVideo() override;
+    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                          const AnsiString &Caption) override;
+    void DestroyFormWindow(HWND Window) override;
+    void ShowFormWindow(HWND Window) override;
+    TWindowState *StateOf(HWND Window) override { return Window; }
+    void WindowClientSize(HWND Window, int &Width, int &Height) override;
+    void SetWindowCaption(HWND Window, const AnsiString &Caption) override;
+    double WindowScale(HWND Window) override;                               // Scale.cpp
+    void WindowDrawableSize(HWND Window, int &Width, int &Height) override; // Scale.cpp
+    unsigned long NativeWindowId(HWND Window) override;
+    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                        bool Flipped) override;
+    TShiftState RealModifiers() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void DropQueuedQuit() override;
+    void RunMessageBox(const TavrixTesting::TShownBox &Box) override; // MessageBox.cpp
+    void PumpEvents(Clock::duration Timeout) override;
+    // GlContext.cpp
+    std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
+                                                   const PIXELFORMATDESCRIPTOR &Request) override;
+    void AdoptFormat(TavrixWindow &Window, std::unique_ptr<TFormatCandidate> Format) override;
+    TavrixRenderContext *CreateContext(TavrixWindow &Window) override;
+    bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) override;
+    void DeleteContext(TavrixRenderContext *Context) override;
+    std::string SetSwapInterval(int Interval) override;
+    int SwapInterval() override;
+    void SwapWindow(TavrixWindow &Window) override;
+    bool IsShown(TavrixWindow &Window) override;
+    void HideWindow(TavrixWindow &Window) override;
+    void MaximizeWindow(TavrixWindow &Window) override;
+    void RestoreWindow(TavrixWindow &Window) override;
+};
 
 // Windows and events (Sdl2Backend.cpp).
 // A hidden window like the form's, made for OpenGL with the current SDL_GL attributes.
-SDL_Window *CreateOpenGLTwin(const TavrixWindow &Window);
-void AdoptOpenGLTwin(TavrixWindow &Window, SDL_Window *Twin);
+SDL_Window *CreateOpenGLTwin(const TSdlWindow &Window);
+void AdoptOpenGLTwin(TSdlWindow &Window, SDL_Window *Twin);
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
 void UnregisterTarget(SDL_Window *Window);
 // Whether the target still has the window of that id (it may be gone in an event's handler).
 bool IsTarget(Uint32 WindowId, const TEventTarget *Target);
-// Waits up to Timeout for the first event, then handles every event that is queued.
-void PumpEvents(Clock::duration Timeout);
 // Queues an expose for the shown or resized window where the driver reports none (Wayland,
 // offscreen); nothing on X11, whose server reports every one.
 void ExposeUnreported(SDL_Window *Window);
@@ -76,9 +116,9 @@ void ExposeUnreported(SDL_Window *Window);
 // Keys (Keys.cpp).
 // The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a
 // system key), taking the text SDL queued behind it. Stops when a hook destroys the form.
-void DeliverKey(TavrixWindow &Window, const SDL_KeyboardEvent &Event);
+void DeliverKey(TSdlWindow &Window, const SDL_KeyboardEvent &Event);
 // WM_CHARs for text that came without a key press (an input method's), one a UTF-16 unit.
-void DeliverText(TavrixWindow &Window, const char *Text);
+void DeliverText(TSdlWindow &Window, const char *Text);
 
 // Whether SDL runs on its own Wayland driver, or on its offscreen one, whose windows reach no
 // screen and get no input (Sdl2Backend.cpp).
@@ -99,9 +139,9 @@ void EndIfCompositorLost(SDL_Window *Window);
 // SDL_ShowWindow; on Wayland, ends the program as EndForLostDisplay when the compositor's
 // connection is lost while SDL waits for the window's first configure.
 void ShowWindowWatchingCompositor(SDL_Window *Window);
-void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize);
+void ExpectOwnStateChange(TSdlWindow &Window, bool Maximize);
 // Whether a report of maximise or restore is the compositor's answer to the program's own.
-bool AwaitingOwnStateChange(const TavrixWindow &Window);
+bool AwaitingOwnStateChange(const TSdlWindow &Window);
 
 // Xlib itself (X11Window.cpp). The window's id, its connection and the title give 0, null or
 // nothing on other drivers; the wait needs the X connection, the error handlers the x11 driver.
@@ -122,13 +162,13 @@ void HandleDisplayErrors();
 // The window's scale (Scale.cpp).
 // Reads X11's Xft.dpi for a new, hidden form window and gives it the device size and place of
 // the logical ones; nothing on Wayland, where SDL scales the window itself.
-void AdoptDesktopScale(TavrixWindow &Window, int Left, int Top, int Width, int Height);
+void AdoptDesktopScale(TSdlWindow &Window, int Left, int Top, int Width, int Height);
 // The scale the layer gives a new window itself: X11's Xft.dpi, 1 on Wayland.
 double NewWindowScale(SDL_Window *Window);
 // The SDL window's size in logical pixels.
-void LogicalWindowSize(const TavrixWindow &Window, int &Width, int &Height);
+void LogicalWindowSize(const TSdlWindow &Window, int &Width, int &Height);
 // A mouse position that SDL reports for the window, in logical pixels.
-int LogicalMousePosition(const TavrixWindow &Window, int Device);
+int LogicalMousePosition(const TSdlWindow &Window, int Device);
 // X11's scale as last read for a new window; 1 before the first and on Wayland.
 double DesktopScale();
 // Xft.dpi in the X server's resource database (the RESOURCE_MANAGER property, read afresh), or

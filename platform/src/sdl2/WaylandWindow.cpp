@@ -81,12 +81,12 @@ void ShowWindowWatchingCompositor(SDL_Window *Window) {
     Watcher.join();
 }
 
-void ExpectOwnStateChange(TavrixWindow &Window, bool Maximize) {
+void ExpectOwnStateChange(TSdlWindow &Window, bool Maximize) {
     if (OnWayland() && ((SDL_GetWindowFlags(Window.Sdl) & SDL_WINDOW_MAXIMIZED) != 0) != Maximize)
         Window.OwnStateChangeUntil = Clock::now() + std::chrono::seconds(1);
 }
 
-bool AwaitingOwnStateChange(const TavrixWindow &Window) {
+bool AwaitingOwnStateChange(const TSdlWindow &Window) {
     return Clock::now() < Window.OwnStateChangeUntil;
 }
 

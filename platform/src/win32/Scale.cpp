@@ -67,12 +67,7 @@ double WindowScale(HWND Window) {
     return Data ? Data->Scale : ScaleOfWindowDpi(WindowDpi(Window));
 }
 
-void DrawableSize(HWND Window, int &Width, int &Height) {
-    if (const TFormWindow *Data = FormWindow(Window); Data && Data->SizeOverride) {
-        Width = DevicePixels(Data->SizeOverride->first, Data->Scale);
-        Height = DevicePixels(Data->SizeOverride->second, Data->Scale);
-        return;
-    }
+void WindowDrawableSize(HWND Window, int &Width, int &Height) {
     RECT Client{};
     GetClientRect(Window, &Client);
     Width = Client.right;

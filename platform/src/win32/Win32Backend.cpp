@@ -189,16 +189,50 @@ TFormWindow *FormWindow(HWND Window) {
                   : nullptr;
 }
 
-bool VideoReady() {
-    return GVideoReady;
+namespace {
+
+// Windows has one window system: its one driver is "win32".
+class TWin32Backend final : public TBackend {
+public:
+    const char *Name() const override { return "win32"; }
+    bool VideoReady() const override { return GVideoReady; }
+    std::string StartDriver(const std::string &Driver) override;
+    void StopVideo() override;
+    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                          const AnsiString &Caption) override;
+    void DestroyFormWindow(HWND Window) override;
+    void ShowFormWindow(HWND Window) override { ShowWindow(Window, SW_SHOW); }
+    TWindowState *StateOf(HWND Window) override { return FormWindow(Window); }
+    void WindowClientSize(HWND Window, int &Width, int &Height) override;
+    void SetWindowCaption(HWND Window, const AnsiString &Caption) override;
+    double WindowScale(HWND Window) override { return TavrixDetail::WindowScale(Window); }
+    void WindowDrawableSize(HWND Window, int &Width, int &Height) override {
+        TavrixDetail::WindowDrawableSize(Window, Width, Height);
+    }
+    unsigned long NativeWindowId(HWND Window) override;
+    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                        bool Flipped) override;
+    TShiftState RealModifiers() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void DropQueuedQuit() override { TavrixDetail::DropQueuedQuit(); }
+    void RunMessageBox(const TavrixTesting::TShownBox &Box) override {
+        TavrixDetail::RunMessageBox(Box);
+    }
+};
+
+} // namespace
+
+TBackend &Win32Backend() {
+    // Never destroyed: the application object stops the video at exit, when the statics of
+    // other files may be gone already.
+    static auto *const Backend = new TWin32Backend;
+    return *Backend;
 }
 
-// Windows has one window system: there is no driver to choose.
-void UseVideoDriver(const char *) {}
-
-void StartVideo() {
+std::string TWin32Backend::StartDriver(const std::string &) {
     if (GVideoReady)
-        return;
+        return "";
     BecomeDpiAware(); // before the first window
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof Class;
@@ -209,20 +243,20 @@ void StartVideo() {
     Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     Class.lpszClassName = FormClass;
     if (!RegisterClassExW(&Class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        ThrowFailure("No window class for the forms: RegisterClassExW: " + LastErrorText());
+        return "No window class for the forms: RegisterClassExW: " + LastErrorText();
     GVideoReady = true;
+    return "";
 }
 
-void StopVideo() {
+void TWin32Backend::StopVideo() {
     if (!GVideoReady)
         return;
     UnregisterClassW(FormClass, GetModuleHandleW(nullptr));
     GVideoReady = false;
 }
 
-HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
-                      const AnsiString &Caption) {
-    StartVideo();
+HWND TWin32Backend::CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                                     const AnsiString &Caption) {
     // The resource's size is the outer size, as CreateWindowExW takes it; a client size that
     // it gives is widened by the frame the system puts around it.
     // The window is made in the device pixels of the system's DPI.
@@ -260,7 +294,7 @@ HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Heigh
     return Window;
 }
 
-void DestroyFormWindow(HWND Window) {
+void TWin32Backend::DestroyFormWindow(HWND Window) {
     TFormWindow *Data = FormWindow(Window);
     if (!Data)
         return;
@@ -270,16 +304,7 @@ void DestroyFormWindow(HWND Window) {
     delete Data;
 }
 
-void ShowFormWindow(HWND Window) {
-    ShowWindow(Window, SW_SHOW);
-}
-
-void ClientSize(HWND Window, int &Width, int &Height) {
-    if (const TFormWindow *Data = FormWindow(Window); Data && Data->SizeOverride) {
-        Width = Data->SizeOverride->first;
-        Height = Data->SizeOverride->second;
-        return;
-    }
+void TWin32Backend::WindowClientSize(HWND Window, int &Width, int &Height) {
     RECT Client{};
     GetClientRect(Window, &Client);
     const double Scale = WindowScale(Window);
@@ -287,29 +312,20 @@ void ClientSize(HWND Window, int &Width, int &Height) {
     Height = LogicalPixels(Client.bottom, Scale);
 }
 
-void SetWindowCaption(HWND Window, const AnsiString &Caption) {
+void TWin32Backend::SetWindowCaption(HWND Window, const AnsiString &Caption) {
     if (!SetWindowTextW(Window, Wide(Caption).c_str()))
         RecordFailure("SetWindowTextW: " + LastErrorText());
 }
 
-void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
-    if (TFormWindow *Data = FormWindow(Window))
-        Data->SizeOverride = Size;
-}
-
 // Window handles are 32-bit values, even in 64-bit processes.
-unsigned long NativeWindowId(HWND Window) {
+unsigned long TWin32Backend::NativeWindowId(HWND Window) {
     return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(Window));
-}
-
-TPixelFormat ObtainedPixelFormat(HWND Window) {
-    const TFormWindow *Data = FormWindow(Window);
-    return Data ? Data->Obtained : TPixelFormat();
 }
 
 // Windows has no flag for "natural scrolling": such a device's steps come with their sign
 // turned already, as queued here.
-void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches, bool Flipped) {
+void TWin32Backend::PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                                   bool Flipped) {
     POINT Cursor{};
     GetCursorPos(&Cursor);
     for (const float Step : Notches) {
@@ -323,9 +339,7 @@ void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notc
 }
 
 // The keyboard's state as of the message being handled, not as of now.
-TShiftState HeldModifiers() {
-    if (const auto Injected = InjectedModifiers())
-        return *Injected;
+TShiftState TWin32Backend::RealModifiers() {
     TShiftState Shift;
     if (GetKeyState(VK_SHIFT) < 0)
         Shift << ssShift;
@@ -336,13 +350,13 @@ TShiftState HeldModifiers() {
     return Shift;
 }
 
-int ScreenWidth() {
+int TWin32Backend::ScreenWidth() {
     return VideoReady()
                ? LogicalPixels(GetSystemMetrics(SM_CXSCREEN), ScaleOfWindowDpi(WindowDpi(nullptr)))
                : 0;
 }
 
-int ScreenHeight() {
+int TWin32Backend::ScreenHeight() {
     return VideoReady()
                ? LogicalPixels(GetSystemMetrics(SM_CYSCREEN), ScaleOfWindowDpi(WindowDpi(nullptr)))
                : 0;

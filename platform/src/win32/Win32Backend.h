@@ -18,21 +18,22 @@ inline namespace Names {
 namespace TavrixDetail {
 
 // What the backend keeps for a form's window, in the window's GWLP_USERDATA.
-struct TFormWindow {
-    TCustomForm *Form = nullptr;
-    bool Created = false; // CreateWindowExW has returned: from now on messages reach the hook
-    int ReportedWidth = 0, ReportedHeight = 0; // the client size last told through WM_SIZE
-    std::optional<std::pair<int, int>> SizeOverride;
-    WPARAM Buttons = 0; // MK_ flags of the buttons held, for the mouse capture during a drag
-    double WheelX = 0, WheelY = 0; // the part of a notch that touchpad steps have added up to
-    bool FormatRead = false;       // a context has been made current on the window
-    TPixelFormat Obtained;         // read back then
-    double Scale = 1;              // of the monitor's DPI, as the window last heard it
-    int ReportedDrawableWidth = 0, ReportedDrawableHeight = 0; // the device size then
+// Buttons are kept for the mouse capture during a drag.
+struct TFormWindow : TWindowState {
+    bool Created = false;    // CreateWindowExW has returned: from now on messages reach the hook
+    bool FormatRead = false; // a context has been made current on the window
+    double Scale = 1;        // of the monitor's DPI, as the window last heard it
 };
 
 // The form window behind the handle; null for any other window and once it is being destroyed.
 TFormWindow *FormWindow(HWND Window);
+
+// The window's scale and drawable in device pixels (Scale.cpp).
+double WindowScale(HWND Window);
+void WindowDrawableSize(HWND Window, int &Width, int &Height);
+// The queue's quit request dropped (EventLoop.cpp); the box shown (MessageBox.cpp).
+void DropQueuedQuit();
+void RunMessageBox(const TavrixTesting::TShownBox &Box);
 
 // DPI (Scale.cpp). Makes the process per-monitor DPI aware (v2 where the system has it).
 void BecomeDpiAware();

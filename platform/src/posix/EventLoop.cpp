@@ -1,7 +1,7 @@
-// One turn of the loop, with the timers that live inside it: each turn fires the timers that
-// are due and then waits for window events no longer than until the next one is due, so an
-// idle program sleeps.
-#include "Sdl2Backend.h"
+// One turn of the loop on a system without Win32, with the timers that live inside it: each turn
+// fires the timers that are due and then waits for window events no longer than until the next one
+// is due, so an idle program sleeps.
+#include "../Backend.h"
 
 #include <algorithm>
 #include <thread>
@@ -79,13 +79,11 @@ void RunLoopTurn(Clock::time_point WaitUntil) {
             std::this_thread::sleep_for(Until - Now);
         return;
     }
-    PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
+    OwnGlBackend().PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
 }
 
-// A signal's or the window manager's request that SDL has queued but not yet handed over.
-void DropQueuedQuit() {
-    if (VideoReady())
-        SDL_FlushEvent(SDL_QUIT);
+TOwnGlBackend &OwnGlBackend() {
+    return static_cast<TOwnGlBackend &>(Backend());
 }
 
 } // namespace TavrixDetail

@@ -1,5 +1,5 @@
 // The user's locale, the program's name and memory advice, as glibc and Linux give them.
-#include "Sdl2Backend.h"
+#include "../Backend.h"
 #include "TavrixGraphics.h"
 
 #include <cerrno>
