@@ -1,43 +1,40 @@
-// The calls that need Xlib itself: window ids, titles, the connection's input, error handlers,
-// Xft.dpi.
+// The calls that need Xlib itself on SDL's x11 driver: window ids and the connection from SDL's
+// window, then the shared Xlib helpers (xlib/) for titles, Xft.dpi and the connection's wait.
 #include "Sdl2Backend.h"
+
+#include "../xlib/XlibCommon.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace Tavrix {
 inline namespace Names {
 namespace TavrixDetail {
+namespace {
+// SDL's own record of the window; false on other drivers.
+bool X11Info(SDL_Window *Window, SDL_SysWMinfo &Info) {
+    SDL_VERSION(&Info.version);
+    return SDL_GetWindowWMInfo(Window, &Info) && Info.subsystem == SDL_SYSWM_X11;
+}
+} // namespace
 
 unsigned long X11WindowId(SDL_Window *Window) {
     SDL_SysWMinfo Info;
-    SDL_VERSION(&Info.version);
-    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+    if (!X11Info(Window, Info))
         return 0;
     return static_cast<unsigned long>(Info.info.x11.window);
 }
 
 void *X11Connection(SDL_Window *Window) {
     SDL_SysWMinfo Info;
-    SDL_VERSION(&Info.version);
-    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+    if (!X11Info(Window, Info))
         return nullptr;
     return Info.info.x11.display;
 }
 
 void WriteLegacyTitle(SDL_Window *Window) {
     SDL_SysWMinfo Info;
-    SDL_VERSION(&Info.version);
-    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+    if (!X11Info(Window, Info))
         return;
     Display *Server = Info.info.x11.display;
     const Atom Utf8String = XInternAtom(Server, "UTF8_STRING", False);
@@ -45,85 +42,20 @@ void WriteLegacyTitle(SDL_Window *Window) {
         RecordFailure("Window title: the X server has no UTF8_STRING atom");
         return;
     }
-    const char *Title = SDL_GetWindowTitle(Window);
-    XChangeProperty(Server, Info.info.x11.window, XA_WM_NAME, Utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(Title),
-                    static_cast<int>(std::strlen(Title)));
+    WriteUtf8Property(Server, Info.info.x11.window, XA_WM_NAME, Utf8String,
+                      SDL_GetWindowTitle(Window));
     XFlush(Server); // for the tools that read it while the program waits
 }
 
-// Read from the server's property rather than the copy Xlib took when the connection opened,
-// so that a window made after the user changed the setting gets the new one; matched as Xrm
-// matches resources ("Xft.dpi", "*dpi"), as the toolkits that read it do.
 double XftDpi(SDL_Window *Window) {
     SDL_SysWMinfo Info;
-    SDL_VERSION(&Info.version);
-    if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11)
+    if (!X11Info(Window, Info))
         return 0;
-    Display *Server = Info.info.x11.display;
-    const Atom Property = XInternAtom(Server, "RESOURCE_MANAGER", True);
-    if (Property == None)
-        return 0; // no resource database at all: no client ever set one
-    Atom Type = None;
-    int Format = 0;
-    unsigned long Items = 0, Left = 0;
-    unsigned char *Text = nullptr;
-    if (XGetWindowProperty(Server, DefaultRootWindow(Server), Property, 0, 1 << 20, False,
-                           XA_STRING, &Type, &Format, &Items, &Left, &Text) != Success ||
-        !Text)
-        return 0;
-    XrmInitialize();
-    double Dpi = 0;
-    if (XrmDatabase Database = XrmGetStringDatabase(reinterpret_cast<const char *>(Text))) {
-        char *ValueType = nullptr;
-        XrmValue Value{};
-        if (XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &ValueType, &Value) && Value.addr)
-            Dpi = std::strtod(Value.addr, nullptr);
-        XrmDestroyDatabase(Database);
-    }
-    XFree(Text);
-    return Dpi;
+    return ReadXftDpi(Info.info.x11.display);
 }
 
 void WaitForX11Input(void *Connection, Clock::duration Timeout) {
-    auto *Server = static_cast<Display *>(Connection);
-    if (XPending(Server) > 0) // already read, or just flushed and answered
-        return;
-    const auto Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(Timeout);
-    const timespec Wait{static_cast<time_t>(Nanoseconds.count() / 1000000000),
-                        static_cast<long>(Nanoseconds.count() % 1000000000)};
-    pollfd Input{ConnectionNumber(Server), POLLIN, 0};
-    ppoll(&Input, 1, &Wait, nullptr);
-}
-
-// Only write and _exit: Xlib calls it from inside a failed request.
-void EndForLostDisplay() {
-    static const char Text[] = "tavrix: the connection to the display was lost\n";
-    [[maybe_unused]] const auto Written = write(STDERR_FILENO, Text, sizeof Text - 1);
-    _exit(0);
-}
-
-namespace {
-int DisplayLost(Display *) {
-    EndForLostDisplay();
-}
-
-// Xlib's default handler ends the program on any protocol error. Requests about a window that
-// went away a moment ago (a race with the server, not a fault of the program) are let pass;
-// anything else is reported and the program goes on.
-int ProtocolError(Display *Connection, XErrorEvent *Error) {
-    if (Error->error_code == BadWindow || Error->error_code == BadDrawable)
-        return 0;
-    char Text[256];
-    XGetErrorText(Connection, Error->error_code, Text, sizeof Text);
-    std::fprintf(stderr, "tavrix: X error: %s (request %d)\n", Text, Error->request_code);
-    return 0;
-}
-} // namespace
-
-void HandleDisplayErrors() {
-    XSetIOErrorHandler(DisplayLost);
-    XSetErrorHandler(ProtocolError);
+    WaitForConnection(static_cast<Display *>(Connection), Timeout);
 }
 
 } // namespace TavrixDetail

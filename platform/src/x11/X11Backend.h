@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <optional>
+
 namespace Tavrix {
 inline namespace Names {
 namespace TavrixDetail {
@@ -39,9 +41,73 @@ struct TX11Window final : TavrixWindow {
     double Scale = 1; // Xft.dpi's when the window was made
     bool Maximized = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
+    // --- The core's (X11Backend.cpp, X11Events.cpp, GlxContext.cpp) ---
+    AnsiString Title;
+    int X = 0, Y = 0;                      // where the program last put it, device pixels
+    int DeviceWidth = 0, DeviceHeight = 0; // its size as the server last told, device pixels
+    bool Minimized = false;
+    // The program's own maximise (true) or restore (false) that the window manager has still
+    // to answer: its answer is no system command of the user's.
+    std::optional<bool> AwaitedMaximize;
+    // The presses of a quick series, for Win32's double clicks.
+    unsigned ClickButton = 0;
+    Time ClickTime = 0;
+    int ClickX = 0, ClickY = 0, Clicks = 0;
 };
 
 namespace TavrixDetail {
+
+// --- The core (X11Backend.cpp, X11Events.cpp, GlxContext.cpp) -------------------------------
+
+// The form window of the X window, null for none (a box's, or one already destroyed).
+TX11Window *FindX11Window(::Window Xid);
+// Whether the object is still a form window: a hook may destroy its form in any message.
+bool IsLiveWindow(const TX11Window *Window);
+// Sends the message to the window's form; false when the hook destroyed it.
+bool SendToForm(TX11Window &Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// X11's scale as last read for a new window (Xft.dpi); 1 before the first.
+double DesktopScale();
+// Moves and sizes the window, in device pixels; the size counts once the server tells it.
+void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height);
+// Matches the outer size to the resource once the window manager's frame has arrived; nothing
+// before, after the first fit, or while the window is maximised.
+void FitFrame(TX11Window &Window);
+
+// A pixel format that ChooseFormat found: GLX's framebuffer configuration.
+struct TGlxFormat final : TFormatCandidate {
+    explicit TGlxFormat(GLXFBConfig Found) : Config(Found) {}
+    GLXFBConfig Config;
+};
+
+// Events (X11Events.cpp).
+// Waits up to Timeout for the first event (or a signal's quit request, or a queued wheel
+// step), then handles all that are queued, until a quit is posted.
+void PumpX11Events(Clock::duration Timeout);
+// Queues wheel steps that the next pump delivers as real wheel events.
+void QueueWheelSteps(TX11Window &Window, bool Horizontal, const std::vector<float> &Notches,
+                     bool Flipped);
+// SIGINT and SIGTERM, where their action is the default, become a quit request while video
+// runs; the wait wakes for them.
+void CatchQuitSignals();
+void ReleaseQuitSignals();
+void DropQuitSignal();
+// The modifiers held as of the event being handled.
+TShiftState HeldX11Modifiers();
+// After a window is replaced or destroyed: its queued steps go nowhere.
+void ForgetWheelSteps(const TX11Window &Window);
+
+// GLX (GlxContext.cpp).
+std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
+                                                  const PIXELFORMATDESCRIPTOR &Request);
+// The config's visual for the X window that a window's format needs; null with the cause
+// recorded.
+XVisualInfo *VisualOf(GLXFBConfig Config);
+TavrixRenderContext *CreateGlxContext(TX11Window &Window);
+bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context);
+void DeleteGlxContext(TavrixRenderContext *Context);
+// Empty, else why the interval cannot be had.
+std::string SetGlxSwapInterval(int Interval);
+int GlxSwapInterval();
 
 // --- Keys and message boxes (Keys.cpp, MessageBox.cpp) ---------------------------------------
 

@@ -1,0 +1,447 @@
+// The native X11 backend: the connection, form windows and their properties, the frame fit,
+// the window manager's states, and the backend object that the shared layer calls.
+//
+// Supported: any X server with GLX 1.3; window managers that speak EWMH, and none at all.
+// Round trips at start are few: the connection, one XInternAtoms for every atom.
+#include "X11Backend.h"
+
+#include "../xlib/XlibCommon.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+TX11Connection GConnection;
+double GDesktopScale = 1.0; // as last read for a new window
+
+// Never destroyed: the application object destroys its forms, and their windows, at exit.
+std::unordered_map<::Window, TX11Window *> &Windows() {
+    static auto *const Map = new std::unordered_map<::Window, TX11Window *>;
+    return *Map;
+}
+
+// The events a form window takes: the shared layer maps these to window messages.
+constexpr long FormEvents = ExposureMask | StructureNotifyMask | PropertyChangeMask | KeyPressMask |
+                            KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | FocusChangeMask;
+
+void WriteTitle(const TX11Window &Window) {
+    const TX11Connection &X = X11();
+    // WM_NAME as UTF8_STRING too: xdotool and other tools read it, not _NET_WM_NAME.
+    WriteUtf8Property(X.Server, Window.Xid, X.NetWmName, X.Utf8String, Window.Title.c_str());
+    WriteUtf8Property(X.Server, Window.Xid, XA_WM_NAME, X.Utf8String, Window.Title.c_str());
+}
+
+// The window manager's hints: the place is the program's (the form resource's), the window
+// takes the keyboard, and the program's name and process for the tools that look for it.
+void WriteWindowManagerHints(const TX11Window &Window) {
+    const TX11Connection &X = X11();
+    XSizeHints *Size = XAllocSizeHints();
+    XWMHints *Hints = XAllocWMHints();
+    XClassHint *Class = XAllocClassHint();
+    if (!Size || !Hints || !Class) {
+        RecordFailure("Window hints: out of memory");
+    } else {
+        Size->flags = PPosition | USPosition;
+        Size->x = Window.X;
+        Size->y = Window.Y;
+        Hints->flags = InputHint | StateHint;
+        Hints->input = True;
+        Hints->initial_state = NormalState;
+        std::string Name = ProgramTitle();
+        Class->res_name = Name.data();
+        Class->res_class = Name.data();
+        // Also WM_CLIENT_MACHINE, which _NET_WM_PID goes with.
+        XSetWMProperties(X.Server, Window.Xid, nullptr, nullptr, nullptr, 0, Size, Hints, Class);
+    }
+    XFree(Size);
+    XFree(Hints);
+    XFree(Class);
+    Atom Protocols[] = {X.WmDeleteWindow};
+    XChangeProperty(X.Server, Window.Xid, X.WmProtocols, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(Protocols), 1);
+    const long Pid = getpid();
+    XChangeProperty(X.Server, Window.Xid, X.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&Pid), 1);
+}
+
+// Makes the window's X window of the visual, at the window's place and size, with its title
+// and hints; the form's events come to it.
+void MakeXWindow(TX11Window &Window, Visual *Kind, int Depth, Colormap Colours) {
+    TX11Connection &X = X11();
+    XSetWindowAttributes Attributes{};
+    Attributes.background_pixmap = None; // OpenGL draws every pixel: no flash of a background
+    Attributes.border_pixel = 0;
+    Attributes.colormap = Colours;
+    Attributes.event_mask = FormEvents;
+    Window.Xid = XCreateWindow(
+        X.Server, RootWindow(X.Server, X.Screen), Window.X, Window.Y,
+        static_cast<unsigned>(std::max(1, Window.DeviceWidth)),
+        static_cast<unsigned>(std::max(1, Window.DeviceHeight)), 0, Depth, InputOutput, Kind,
+        CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
+    WriteWindowManagerHints(Window);
+    WriteTitle(Window);
+    Windows()[Window.Xid] = &Window;
+}
+
+// Frees the X window and what belongs to it; the object stays.
+void FreeXWindow(TX11Window &Window) {
+    TX11Connection &X = X11();
+    Windows().erase(Window.Xid);
+    if (Window.InputContext)
+        XDestroyIC(Window.InputContext);
+    Window.InputContext = nullptr;
+    if (Window.Drawable != None)
+        glXDestroyWindow(X.Server, Window.Drawable);
+    Window.Drawable = None;
+    XDestroyWindow(X.Server, Window.Xid);
+    Window.Xid = None;
+    if (Window.OwnColormap != None)
+        XFreeColormap(X.Server, Window.OwnColormap);
+    Window.OwnColormap = None;
+}
+
+TX11Window &Own(HWND Window) {
+    return static_cast<TX11Window &>(*Window);
+}
+
+// Asks the window manager to add or remove the maximised state (EWMH).
+void RequestMaximized(const TX11Window &Window, bool Maximized) {
+    const TX11Connection &X = X11();
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = Window.Xid;
+    Event.xclient.message_type = X.NetWmState;
+    Event.xclient.format = 32;
+    Event.xclient.data.l[0] = Maximized ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    Event.xclient.data.l[1] = static_cast<long>(X.NetWmStateMaximizedVert);
+    Event.xclient.data.l[2] = static_cast<long>(X.NetWmStateMaximizedHorz);
+    Event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(X.Server, RootWindow(X.Server, X.Screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+    XFlush(X.Server);
+}
+
+class TX11Backend final : public TOwnGlBackend {
+public:
+    const char *Name() const override { return "x11"; }
+    bool VideoReady() const override { return X11().Server != nullptr; }
+
+    std::string StartDriver(const std::string &Driver) override {
+        if (Driver != "x11")
+            return "the native backend drives X11 alone";
+        if (VideoReady())
+            return "";
+        TX11Connection &X = X11();
+        X.Server = XOpenDisplay(nullptr);
+        if (!X.Server)
+            return std::string("cannot open display \"") + XDisplayName(nullptr) + "\"";
+        HandleDisplayErrors();
+        X.Screen = DefaultScreen(X.Server);
+        // One round trip for them all.
+        char *Names[] = {const_cast<char *>("WM_PROTOCOLS"),
+                         const_cast<char *>("WM_DELETE_WINDOW"),
+                         const_cast<char *>("_NET_WM_NAME"),
+                         const_cast<char *>("_NET_WM_PID"),
+                         const_cast<char *>("_NET_WM_STATE"),
+                         const_cast<char *>("_NET_WM_STATE_MAXIMIZED_VERT"),
+                         const_cast<char *>("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                         const_cast<char *>("_NET_WM_STATE_HIDDEN"),
+                         const_cast<char *>("_NET_FRAME_EXTENTS"),
+                         const_cast<char *>("UTF8_STRING")};
+        Atom *const Into[] = {&X.WmProtocols,
+                              &X.WmDeleteWindow,
+                              &X.NetWmName,
+                              &X.NetWmPid,
+                              &X.NetWmState,
+                              &X.NetWmStateMaximizedVert,
+                              &X.NetWmStateMaximizedHorz,
+                              &X.NetWmStateHidden,
+                              &X.NetFrameExtents,
+                              &X.Utf8String};
+        constexpr int Count = sizeof Names / sizeof Names[0];
+        Atom Atoms[Count] = {};
+        XInternAtoms(X.Server, Names, Count, False, Atoms);
+        for (int At = 0; At < Count; ++At)
+            *Into[At] = Atoms[At];
+        CatchQuitSignals();
+        StartGlDriverPreload();
+        return "";
+    }
+
+    void StopVideo() override {
+        if (!VideoReady())
+            return;
+        JoinGlDriverPreload();
+        StopX11MessageBoxes();
+        ReleaseQuitSignals();
+        TX11Connection &X = X11();
+        for (auto &Entry : Windows()) // forms that outlive video keep their objects alone
+            Entry.second->Xid = None;
+        Windows().clear();
+        if (X.InputMethod)
+            XCloseIM(X.InputMethod);
+        XCloseDisplay(X.Server);
+        X = TX11Connection();
+    }
+
+    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                          const AnsiString &Caption) override {
+        if (!VideoReady())
+            ThrowFailure("Cannot create a window: no connection to the X server");
+        TX11Connection &X = X11();
+        auto *Window = new TX11Window;
+        Window->Form = &Form;
+        Window->Title = Caption;
+        // Read for each new window: one made after the user changed the setting gets the new.
+        Window->Scale = GDesktopScale = ScaleOfDpi(ReadXftDpi(X.Server));
+        Window->X = DevicePixels(Left, Window->Scale);
+        Window->Y = DevicePixels(Top, Window->Scale);
+        Window->DeviceWidth = Window->ReportedDrawableWidth =
+            DevicePixels(std::max(1, Width), Window->Scale);
+        Window->DeviceHeight = Window->ReportedDrawableHeight =
+            DevicePixels(std::max(1, Height), Window->Scale);
+        MakeXWindow(*Window, DefaultVisual(X.Server, X.Screen), DefaultDepth(X.Server, X.Screen),
+                    DefaultColormap(X.Server, X.Screen));
+        WindowClientSize(Window, Window->ReportedWidth, Window->ReportedHeight);
+        XFlush(X.Server); // for the tools that look at the window while the program waits
+        return Window;
+    }
+
+    void DestroyFormWindow(HWND Handle) override {
+        if (!Handle)
+            return;
+        TX11Window &Window = Own(Handle);
+        ForgetWheelSteps(Window);
+        if (Window.Xid != None) {
+            FreeXWindow(Window);
+            XFlush(X11().Server);
+        }
+        delete &Window;
+    }
+
+    void ShowFormWindow(HWND Handle) override {
+        TX11Window &Window = Own(Handle);
+        XMapWindow(X11().Server, Window.Xid);
+        XFlush(X11().Server);
+        Window.Visible = true;
+    }
+
+    TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
+
+    void WindowClientSize(HWND Handle, int &Width, int &Height) override {
+        const TX11Window &Window = Own(Handle);
+        Width = LogicalPixels(Window.DeviceWidth, Window.Scale);
+        Height = LogicalPixels(Window.DeviceHeight, Window.Scale);
+    }
+
+    void SetWindowCaption(HWND Handle, const AnsiString &Caption) override {
+        TX11Window &Window = Own(Handle);
+        Window.Title = Caption;
+        WriteTitle(Window);
+        XFlush(X11().Server); // for the tools that read it while the program waits
+    }
+
+    double WindowScale(HWND Window) override { return Own(Window).Scale; }
+
+    void WindowDrawableSize(HWND Handle, int &Width, int &Height) override {
+        const TX11Window &Window = Own(Handle);
+        Width = Window.DeviceWidth;
+        Height = Window.DeviceHeight;
+    }
+
+    unsigned long NativeWindowId(HWND Window) override { return Own(Window).Xid; }
+
+    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                        bool Flipped) override {
+        QueueWheelSteps(Own(Window), Horizontal, Notches, Flipped);
+    }
+
+    TShiftState RealModifiers() override { return HeldX11Modifiers(); }
+
+    int ScreenWidth() override {
+        return VideoReady() ? LogicalPixels(DisplayWidth(X11().Server, X11().Screen), GDesktopScale)
+                            : 0;
+    }
+    int ScreenHeight() override {
+        return VideoReady()
+                   ? LogicalPixels(DisplayHeight(X11().Server, X11().Screen), GDesktopScale)
+                   : 0;
+    }
+
+    void DropQueuedQuit() override { DropQuitSignal(); }
+    void RunMessageBox(const TavrixTesting::TShownBox &Box) override { RunX11MessageBox(Box); }
+
+    std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
+                                                   const PIXELFORMATDESCRIPTOR &Request) override {
+        return ChooseGlxFormat(static_cast<TX11Window &>(Window), Request);
+    }
+
+    // On X11 a window's visual is fixed when it is made: the window is made anew with the
+    // config's visual, with the same title, hints, size and place. It is still hidden while the
+    // form sets itself up, so nobody sees the change; the handle stays.
+    void AdoptFormat(TavrixWindow &Handle, std::unique_ptr<TFormatCandidate> Format) override {
+        TX11Window &Window = static_cast<TX11Window &>(Handle);
+        TX11Connection &X = X11();
+        const GLXFBConfig Config = static_cast<TGlxFormat &>(*Format).Config;
+        XVisualInfo *Visual = glXGetVisualFromFBConfig(X.Server, Config);
+        if (!Visual) {
+            RecordFailure("SetPixelFormat: the GLX configuration has no X visual");
+            return;
+        }
+        FreeXWindow(Window);
+        Window.OwnColormap =
+            XCreateColormap(X.Server, RootWindow(X.Server, X.Screen), Visual->visual, AllocNone);
+        MakeXWindow(Window, Visual->visual, Visual->depth, Window.OwnColormap);
+        XFree(Visual);
+        Window.Config = Config;
+        Window.Drawable = glXCreateWindow(X.Server, Config, Window.Xid, nullptr);
+        Window.OpenGL = true;
+        if (Window.Visible)
+            XMapWindow(X.Server, Window.Xid);
+        XFlush(X.Server);
+    }
+
+    TavrixRenderContext *CreateContext(TavrixWindow &Window) override {
+        return CreateGlxContext(static_cast<TX11Window &>(Window));
+    }
+    bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) override {
+        return MakeGlxCurrent(static_cast<TX11Window *>(Window), Context);
+    }
+    void DeleteContext(TavrixRenderContext *Context) override { DeleteGlxContext(Context); }
+    std::string SetSwapInterval(int Interval) override { return SetGlxSwapInterval(Interval); }
+    int SwapInterval() override { return GlxSwapInterval(); }
+    void SwapWindow(TavrixWindow &Window) override {
+        glXSwapBuffers(X11().Server, static_cast<TX11Window &>(Window).Drawable);
+    }
+
+    bool IsShown(TavrixWindow &Handle) override {
+        const TX11Window &Window = static_cast<TX11Window &>(Handle);
+        return Window.Visible && !Window.Minimized;
+    }
+
+    void HideWindow(TavrixWindow &Handle) override {
+        TX11Window &Window = static_cast<TX11Window &>(Handle);
+        // Withdrawn, as ICCCM asks, so that the window manager lets go of it.
+        XWithdrawWindow(X11().Server, Window.Xid, X11().Screen);
+        XFlush(X11().Server);
+        Window.Visible = false;
+    }
+
+    // Neither raises a system command: the window manager's answer is awaited as the
+    // program's own. Without a window manager neither does anything.
+    void MaximizeWindow(TavrixWindow &Handle) override {
+        TX11Window &Window = static_cast<TX11Window &>(Handle);
+        if (!Window.Maximized)
+            Window.AwaitedMaximize = true;
+        RequestMaximized(Window, true);
+    }
+    void RestoreWindow(TavrixWindow &Handle) override {
+        TX11Window &Window = static_cast<TX11Window &>(Handle);
+        if (Window.Minimized) {
+            XMapWindow(X11().Server, Window.Xid);
+            XFlush(X11().Server);
+        }
+        if (Window.Maximized) {
+            Window.AwaitedMaximize = false;
+            RequestMaximized(Window, false);
+        }
+    }
+
+    void PumpEvents(Clock::duration Timeout) override { PumpX11Events(Timeout); }
+};
+
+TX11Backend GBackend;
+
+} // namespace
+
+TBackend &X11Backend() {
+    return GBackend;
+}
+
+TX11Connection &X11() {
+    return GConnection;
+}
+
+double DesktopScale() {
+    return GDesktopScale;
+}
+
+TX11Window *FindX11Window(::Window Xid) {
+    const auto Found = Windows().find(Xid);
+    return Found == Windows().end() ? nullptr : Found->second;
+}
+
+bool IsLiveWindow(const TX11Window *Window) {
+    return std::any_of(Windows().begin(), Windows().end(),
+                       [Window](const auto &Entry) { return Entry.second == Window; });
+}
+
+bool SendToForm(TX11Window &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage Message{Msg, WParam, LParam, 0};
+    DeliverMessage(*Window.Form, Message);
+    return IsLiveWindow(&Window);
+}
+
+void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height) {
+    Window.X = X;
+    Window.Y = Y;
+    if (Window.Xid != None)
+        XMoveResizeWindow(X11().Server, Window.Xid, X, Y, static_cast<unsigned>(std::max(1, Width)),
+                          static_cast<unsigned>(std::max(1, Height)));
+}
+
+// Matches the outer size to the resource once the window manager has put its frame around
+// the window (_NET_FRAME_EXTENTS): the client area has the resource's client size where it
+// gives one, else the outer size less the frame, and the form learns the outer size around
+// it. Without a window manager there is never a frame.
+void FitFrame(TX11Window &Window) {
+    // A maximised window keeps the size the window manager gave it; the fit waits for the
+    // restore, so that the normal size is the resource's.
+    if (Window.FrameFitted || !Window.Visible || Window.Maximized)
+        return;
+    const TX11Connection &X = X11();
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Items = 0, After = 0;
+    unsigned char *Data = nullptr;
+    if (XGetWindowProperty(X.Server, Window.Xid, X.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type,
+                           &Format, &Items, &After, &Data) != Success ||
+        !Data)
+        return;
+    long Extents[4] = {}; // left, right, top, bottom
+    if (Type == XA_CARDINAL && Format == 32 && Items == 4)
+        std::copy_n(reinterpret_cast<const long *>(Data), 4, Extents);
+    XFree(Data);
+    const int Left = static_cast<int>(Extents[0]), Right = static_cast<int>(Extents[1]),
+              Top = static_cast<int>(Extents[2]), Bottom = static_cast<int>(Extents[3]);
+    if (Left + Right + Top + Bottom == 0)
+        return;
+    Window.FrameFitted = true;
+    TCustomForm &Form = *Window.Form;
+    const TFormResource &Resource = ResourceOf(Form);
+    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
+    // The frame is measured in device pixels, the form's sizes are logical.
+    const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.Scale); };
+    const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.Scale); };
+    // With the default gravity the window manager puts the frame's corner at the place asked.
+    PlaceWindow(Window, Device(Form.Left()), Device(Form.Top()),
+                GivenWidth ? Device(Resource.ClientWidth) : Device(Form.Width()) - Left - Right,
+                GivenHeight ? Device(Resource.ClientHeight) : Device(Form.Height()) - Top - Bottom);
+    XFlush(X.Server);
+    if (GivenWidth || GivenHeight)
+        SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),
+                     GivenHeight ? Resource.ClientHeight + Logical(Top + Bottom) : Form.Height());
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix

@@ -1,0 +1,443 @@
+// The event pump: X events become window messages for the form's hook; the wait on the
+// connection, a signal's quit request, and the wheel steps a test queues.
+//
+// Mapped: expose, size, close (WM_DELETE_WINDOW), maximise/restore/minimise by the window
+// manager (_NET_WM_STATE), keys (Keys.cpp), mouse buttons with Win32's double clicks, moves,
+// both wheels (buttons 4 to 7).
+// Not mapped: the extra buttons 8 and 9, enter/leave, drag and drop.
+#include "X11Backend.h"
+
+#include "../xlib/XlibCommon.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+// --- Modifiers ------------------------------------------------------------------------------
+
+// The X state (modifier masks) as of the event being handled. An event's state is the one
+// before it: a modifier key's own press or release is added here.
+unsigned GHeldState = 0;
+
+unsigned ModifierMaskOf(XKeyEvent &Event) {
+    switch (XLookupKeysym(&Event, 0)) {
+    case XK_Shift_L:
+    case XK_Shift_R: return ShiftMask;
+    case XK_Control_L:
+    case XK_Control_R: return ControlMask;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: return Mod1Mask;
+    default: return 0;
+    }
+}
+
+void TrackHeldState(XEvent &Event) {
+    switch (Event.type) {
+    case KeyPress: GHeldState = Event.xkey.state | ModifierMaskOf(Event.xkey); break;
+    case KeyRelease: GHeldState = Event.xkey.state & ~ModifierMaskOf(Event.xkey); break;
+    case ButtonPress:
+    case ButtonRelease: GHeldState = Event.xbutton.state; break;
+    case MotionNotify: GHeldState = Event.xmotion.state; break;
+    default: break;
+    }
+}
+
+// Keys pressed or let go while another window had the keyboard.
+void RefreshHeldState() {
+    const TX11Connection &X = X11();
+    ::Window Root = None, Child = None;
+    int RootX = 0, RootY = 0, X0 = 0, Y0 = 0;
+    unsigned Mask = 0;
+    if (XQueryPointer(X.Server, RootWindow(X.Server, X.Screen), &Root, &Child, &RootX, &RootY, &X0,
+                      &Y0, &Mask))
+        GHeldState = Mask;
+}
+
+// --- Quit signals ---------------------------------------------------------------------------
+
+volatile sig_atomic_t GQuitSignal = 0;
+int GSignalPipe[2] = {-1, -1}; // wakes the wait
+struct TCaught {
+    int Signal;
+    bool Installed;
+    struct sigaction Previous;
+};
+TCaught GCaught[] = {{SIGINT, false, {}}, {SIGTERM, false, {}}};
+
+void OnQuitSignal(int) {
+    const int Saved = errno;
+    GQuitSignal = 1;
+    [[maybe_unused]] const auto Written = write(GSignalPipe[1], "q", 1);
+    errno = Saved;
+}
+
+// --- Mouse ----------------------------------------------------------------------------------
+
+// Win32's double click: the second press within 500 ms, within a 4-pixel square of the first.
+constexpr unsigned DoubleClickTime = 500;
+constexpr int DoubleClickReach = 2;
+
+WPARAM ButtonFlag(unsigned Button) {
+    switch (Button) {
+    case Button1: return MK_LBUTTON;
+    case Button2: return MK_MBUTTON;
+    case Button3: return MK_RBUTTON;
+    default: return 0;
+    }
+}
+
+WPARAM ButtonFlags(unsigned State) {
+    return ((State & Button1Mask) ? MK_LBUTTON : 0) | ((State & Button2Mask) ? MK_MBUTTON : 0) |
+           ((State & Button3Mask) ? MK_RBUTTON : 0);
+}
+
+UINT ButtonMessage(unsigned Button, bool Down, bool DoubleClick) {
+    const UINT Offset = Down ? (DoubleClick ? 2 : 0) : 1;
+    switch (Button) {
+    case Button1: return WM_LBUTTONDOWN + Offset;
+    case Button2: return WM_MBUTTONDOWN + Offset;
+    case Button3: return WM_RBUTTONDOWN + Offset;
+    default: return 0;
+    }
+}
+
+// Counts the press into its window's series; true when it is a double click: every second
+// press of a quick series at one point, as Win32 counts them.
+bool CountPress(TX11Window &Window, const XButtonEvent &Event) {
+    const bool Series =
+        Window.Clicks > 0 && Window.ClickButton == Event.button &&
+        static_cast<std::uint32_t>(Event.time - Window.ClickTime) <= DoubleClickTime &&
+        std::abs(Event.x - Window.ClickX) <= DoubleClickReach &&
+        std::abs(Event.y - Window.ClickY) <= DoubleClickReach;
+    Window.Clicks = Series ? Window.Clicks + 1 : 1;
+    Window.ClickButton = Event.button;
+    Window.ClickTime = Event.time;
+    Window.ClickX = Event.x;
+    Window.ClickY = Event.y;
+    return Window.Clicks % 2 == 0;
+}
+
+// A wheel step, in notches, at the pointer's place on the screen (device pixels).
+void Wheel(TX11Window &Window, bool Horizontal, double Step, int ScreenX, int ScreenY) {
+    const int Notches = WholeNotches(Horizontal ? Window.WheelX : Window.WheelY, Step);
+    const WPARAM Flags = Window.Buttons | ModifierFlags(HeldModifiers());
+    const LPARAM Point = PointParam(LogicalCoordinate(ScreenX, Window.Scale),
+                                    LogicalCoordinate(ScreenY, Window.Scale));
+    // A notch's hook may destroy the form, and the window with it.
+    TX11Window *const Self = &Window;
+    DeliverWheelNotches(Notches, [&](int Delta) {
+        return IsLiveWindow(Self) && SendToForm(*Self, Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+                                                WheelParam(Flags, Delta), Point);
+    });
+}
+
+void HandleButton(TX11Window &Window, const XButtonEvent &Event) {
+    const bool Down = Event.type == ButtonPress;
+    if (Event.button >= 4 && Event.button <= 7) {
+        // A notch a press: 4 and 5 up and down, 6 and 7 left and right.
+        if (Down)
+            Wheel(Window, Event.button >= 6, (Event.button == 4 || Event.button == 7) ? 1 : -1,
+                  Event.x_root, Event.y_root);
+        return;
+    }
+    const UINT Msg = ButtonMessage(Event.button, Down, Down && CountPress(Window, Event));
+    if (Msg == 0)
+        return;
+    if (Down)
+        Window.Buttons |= ButtonFlag(Event.button);
+    else
+        Window.Buttons &= ~ButtonFlag(Event.button);
+    SendToForm(Window, Msg, Window.Buttons | ModifierFlags(HeldModifiers()),
+               PointParam(LogicalCoordinate(Event.x, Window.Scale),
+                          LogicalCoordinate(Event.y, Window.Scale)));
+}
+
+// --- Queued wheel steps ---------------------------------------------------------------------
+
+struct TWheelStep {
+    TX11Window *Window;
+    bool Horizontal;
+    double Notches;
+};
+
+// Never destroyed, as the windows it names.
+std::deque<TWheelStep> &WheelSteps() {
+    static auto *const Steps = new std::deque<TWheelStep>;
+    return *Steps;
+}
+
+void DeliverWheelSteps() {
+    while (!WheelSteps().empty() && !QuitPosted()) {
+        const TWheelStep Step = WheelSteps().front();
+        WheelSteps().pop_front();
+        if (InputBlocked() || !IsLiveWindow(Step.Window))
+            continue;
+        const TX11Connection &X = X11();
+        ::Window Root = None, Child = None;
+        int ScreenX = 0, ScreenY = 0, InX = 0, InY = 0;
+        unsigned Mask = 0;
+        XQueryPointer(X.Server, Step.Window->Xid, &Root, &Child, &ScreenX, &ScreenY, &InX, &InY,
+                      &Mask);
+        const TModifierOverride Real(std::nullopt);
+        try {
+            Wheel(*Step.Window, Step.Horizontal, Step.Notches, ScreenX, ScreenY);
+        } catch (...) {
+            HandleDispatchException();
+        }
+    }
+}
+
+// --- Window events --------------------------------------------------------------------------
+
+bool SendSizeIfChanged(TX11Window &Window) {
+    int Width = 0, Height = 0;
+    X11Backend().WindowClientSize(&Window, Width, Height);
+    if (Width == Window.ReportedWidth && Height == Window.ReportedHeight &&
+        Window.DeviceWidth == Window.ReportedDrawableWidth &&
+        Window.DeviceHeight == Window.ReportedDrawableHeight)
+        return true;
+    Window.ReportedWidth = Width;
+    Window.ReportedHeight = Height;
+    Window.ReportedDrawableWidth = Window.DeviceWidth;
+    Window.ReportedDrawableHeight = Window.DeviceHeight;
+    return SendToForm(
+        Window, WM_SIZE, Window.Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+        MAKELPARAM(static_cast<WORD>(Width & 0xFFFF), static_cast<WORD>(Height & 0xFFFF)));
+}
+
+bool Configured(TX11Window &Window, const XConfigureEvent &Event) {
+    Window.DeviceWidth = Event.width;
+    Window.DeviceHeight = Event.height;
+    return SendSizeIfChanged(Window);
+}
+
+// The sizes the server has told already: an expose can come before the size change that it
+// shows, and the hook hears of the size first, so that the paint draws at it.
+bool TakeQueuedSizes(TX11Window &Window) {
+    XEvent Next;
+    while (XCheckTypedWindowEvent(X11().Server, Window.Xid, ConfigureNotify, &Next))
+        if (!Configured(Window, Next.xconfigure))
+            return false;
+    return true;
+}
+
+// The window manager's states of the window (_NET_WM_STATE): maximised both ways, hidden.
+void ReadStates(const TX11Window &Window, bool &Maximized, bool &Hidden) {
+    const TX11Connection &X = X11();
+    Maximized = Hidden = false;
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Items = 0, After = 0;
+    unsigned char *Data = nullptr;
+    if (XGetWindowProperty(X.Server, Window.Xid, X.NetWmState, 0, 64, False, XA_ATOM, &Type,
+                           &Format, &Items, &After, &Data) != Success ||
+        !Data)
+        return;
+    const auto *States = reinterpret_cast<const Atom *>(Data);
+    const auto Has = [&](Atom State) {
+        return std::find(States, States + Items, State) != States + Items;
+    };
+    if (Type == XA_ATOM && Format == 32) {
+        Maximized = Has(X.NetWmStateMaximizedVert) && Has(X.NetWmStateMaximizedHorz);
+        Hidden = Has(X.NetWmStateHidden);
+    }
+    XFree(Data);
+}
+
+// The window manager's maximise, restore and minimise, as the system commands it carried out;
+// the program's own maximise and restore (ShowWindow) raise none. Only for a shown window: a
+// window manager drops the states of a withdrawn one.
+bool StatesChanged(TX11Window &Window) {
+    if (!Window.Visible)
+        return true;
+    bool Maximized = false, Hidden = false;
+    ReadStates(Window, Maximized, Hidden);
+    const bool WasMaximized = Window.Maximized, WasMinimized = Window.Minimized;
+    Window.Maximized = Maximized;
+    Window.Minimized = Hidden;
+    if (Hidden && !WasMinimized && !SendToForm(Window, WM_SYSCOMMAND, SC_MINIMIZE, 0))
+        return false;
+    if (Maximized != WasMaximized) {
+        if (Window.AwaitedMaximize == Maximized)
+            Window.AwaitedMaximize.reset();
+        else if (!SendToForm(Window, WM_SYSCOMMAND, Maximized ? SC_MAXIMIZE : SC_RESTORE, 0))
+            return false;
+        FitFrame(Window); // a window shown maximised gets its normal size at the restore
+    } else if (!Hidden && WasMinimized && !SendToForm(Window, WM_SYSCOMMAND, SC_RESTORE, 0)) {
+        return false;
+    }
+    return true;
+}
+
+Bool IsStateChangeOf(Display *, XEvent *Event, XPointer Window) {
+    return Event->type == PropertyNotify &&
+           Event->xproperty.window == *reinterpret_cast<::Window *>(Window) &&
+           Event->xproperty.atom == X11().NetWmState;
+}
+
+// A change of state that the server has told already comes before the size it brings, so
+// that a maximise's system command comes before its WM_SIZE, which is SIZE_MAXIMIZED.
+bool TakeQueuedStateChange(TX11Window &Window) {
+    XEvent Next;
+    if (!XCheckIfEvent(X11().Server, &Next, IsStateChangeOf,
+                       reinterpret_cast<XPointer>(&Window.Xid)))
+        return true;
+    return StatesChanged(Window);
+}
+
+bool IsInputEvent(int Type) {
+    return Type == KeyPress || Type == KeyRelease || Type == ButtonPress || Type == ButtonRelease ||
+           Type == MotionNotify;
+}
+
+// The one place where X events become window messages for the form's hook.
+void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
+    if (IsInputEvent(Event.type) && InputBlocked())
+        return; // a modal box is open: the forms get no keyboard or mouse input
+    const TX11Connection &X = X11();
+    switch (Event.type) {
+    case Expose:
+        if (Event.xexpose.count == 0 && TakeQueuedSizes(Window) && SendSizeIfChanged(Window))
+            SendToForm(Window, WM_PAINT, 0, 0);
+        break;
+    case ConfigureNotify:
+        if (TakeQueuedStateChange(Window))
+            Configured(Window, Event.xconfigure);
+        break;
+    case MapNotify: FitFrame(Window); break;
+    case PropertyNotify:
+        if (Event.xproperty.atom == X.NetWmState)
+            StatesChanged(Window);
+        else if (Event.xproperty.atom == X.NetFrameExtents)
+            FitFrame(Window);
+        break;
+    case ClientMessage:
+        if (Event.xclient.message_type == X.WmProtocols &&
+            static_cast<Atom>(Event.xclient.data.l[0]) == X.WmDeleteWindow && !InputBlocked())
+            SendToForm(Window, WM_CLOSE, 0, 0);
+        break;
+    case FocusIn: RefreshHeldState(); break;
+    case KeyPress:
+    case KeyRelease: DeliverKey(Window, Event.xkey); break;
+    case MotionNotify:
+        SendToForm(Window, WM_MOUSEMOVE,
+                   ButtonFlags(Event.xmotion.state) | ModifierFlags(HeldModifiers()),
+                   PointParam(LogicalCoordinate(Event.xmotion.x, Window.Scale),
+                              LogicalCoordinate(Event.xmotion.y, Window.Scale)));
+        break;
+    case ButtonPress:
+    case ButtonRelease: HandleButton(Window, Event.xbutton); break;
+    default: break;
+    }
+}
+
+void Dispatch(XEvent &Event) {
+    TrackHeldState(Event);
+    if (HandleBoxEvent(Event) || XFilterEvent(&Event, None))
+        return; // a box's, or the input method's
+    TX11Window *Window = FindX11Window(Event.xany.window);
+    if (!Window)
+        return;
+    // A real event handled inside a message that a test sent tells the real modifiers.
+    const TModifierOverride Real(std::nullopt);
+    try {
+        HandleWindowEvent(*Window, Event);
+    } catch (...) {
+        HandleDispatchException();
+    }
+}
+
+} // namespace
+
+void CatchQuitSignals() {
+    if (pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        RecordFailure(std::string("No pipe for quit signals: ") + std::strerror(errno));
+        GSignalPipe[0] = GSignalPipe[1] = -1;
+        return;
+    }
+    for (TCaught &Caught : GCaught) {
+        // Only where nobody has taken the signal: the program's own handler stays.
+        struct sigaction Action {};
+        Caught.Installed = sigaction(Caught.Signal, nullptr, &Caught.Previous) == 0 &&
+                           !(Caught.Previous.sa_flags & SA_SIGINFO) &&
+                           Caught.Previous.sa_handler == SIG_DFL;
+        if (!Caught.Installed)
+            continue;
+        Action.sa_handler = OnQuitSignal;
+        sigemptyset(&Action.sa_mask);
+        Action.sa_flags = SA_RESTART;
+        Caught.Installed = sigaction(Caught.Signal, &Action, nullptr) == 0;
+    }
+}
+
+void ReleaseQuitSignals() {
+    for (TCaught &Caught : GCaught)
+        if (Caught.Installed)
+            sigaction(Caught.Signal, &Caught.Previous, nullptr);
+    for (int &End : GSignalPipe) {
+        if (End >= 0)
+            close(End);
+        End = -1;
+    }
+    GQuitSignal = 0;
+}
+
+void DropQuitSignal() {
+    GQuitSignal = 0;
+    char Drained[16];
+    while (GSignalPipe[0] >= 0 && read(GSignalPipe[0], Drained, sizeof Drained) > 0) {
+    }
+}
+
+TShiftState HeldX11Modifiers() {
+    return ModifiersOfState(GHeldState);
+}
+
+void QueueWheelSteps(TX11Window &Window, bool Horizontal, const std::vector<float> &Notches,
+                     bool Flipped) {
+    for (const float Step : Notches)
+        WheelSteps().push_back({&Window, Horizontal, Flipped ? -double(Step) : double(Step)});
+}
+
+void ForgetWheelSteps(const TX11Window &Window) {
+    auto &Steps = WheelSteps();
+    Steps.erase(
+        std::remove_if(Steps.begin(), Steps.end(),
+                       [&Window](const TWheelStep &Step) { return Step.Window == &Window; }),
+        Steps.end());
+}
+
+void PumpX11Events(Clock::duration Timeout) {
+    Display *Server = X11().Server;
+    if (Timeout > Clock::duration::zero() && !GQuitSignal && WheelSteps().empty())
+        WaitForConnection(Server, Timeout, GSignalPipe[0]);
+    if (GQuitSignal) {
+        DropQuitSignal();
+        PostQuit(); // a signal's request to end the program
+        return;
+    }
+    DeliverWheelSteps();
+    while (!QuitPosted() && XPending(Server) > 0) {
+        XEvent Event;
+        XNextEvent(Server, &Event);
+        Dispatch(Event);
+    }
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix
