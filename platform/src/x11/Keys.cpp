@@ -345,12 +345,6 @@ TShiftState ModifiersOfState(unsigned State) {
     return Shift;
 }
 
-unsigned StateAfterKey(XKeyEvent &Event) {
-    const unsigned Own = XkbKeysymToModifiers(Event.display, XLookupKeysym(&Event, 0)) &
-                         (ShiftMask | ControlMask | Mod1Mask);
-    return Event.type == KeyPress ? Event.state | Own : Event.state & ~Own;
-}
-
 void DeliverKey(TX11Window &Window, XKeyEvent &Event) {
     const bool Down = Event.type == KeyPress;
     NoteAltKey(XLookupKeysym(&Event, 0), Down);
@@ -376,7 +370,7 @@ void DeliverKey(TX11Window &Window, XKeyEvent &Event) {
     const unsigned Code = Event.keycode & 0xFF;
     const bool AltGr = Down ? TypedWithAltGr(Window, Event, Typed) : GAltGrKeys.test(Code);
     GAltGrKeys.set(Code, Down && AltGr);
-    const TShiftState Held = ModifiersOfState(StateAfterKey(Event));
+    const TShiftState Held = HeldX11Modifiers(); // with a modifier key's own change
     // Alt makes a system key, unless Ctrl is held too (Win32's AltGr).
     const bool System = Held.Contains(ssAlt) && !Held.Contains(ssCtrl) && !AltGr;
     std::optional<TModifierOverride> AltGrHeld;

@@ -121,9 +121,6 @@ int GlxSwapInterval();
 void DeliverKey(TX11Window &Window, XKeyEvent &Event);
 // The modifiers of an event's state (ShiftMask, ControlMask, Mod1Mask).
 TShiftState ModifiersOfState(unsigned State);
-// The key event's state as of after it: a modifier key's own key-down holds its modifier, its
-// key-up does not, as Win32 reports them.
-unsigned StateAfterKey(XKeyEvent &Event);
 // Xlib's copy of the keymap, read afresh after the server's MappingNotify.
 void KeyboardMappingChanged(XMappingEvent &Event);
 // The input method, opened when video starts; none where the locale has none (the cause is
