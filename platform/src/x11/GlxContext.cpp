@@ -91,7 +91,7 @@ int CatchContextError(Display *, XErrorEvent *Error) {
 }
 
 // The swap-control extension of the connection's GLX, if any.
-enum class TSwapControl { None, Ext, Mesa };
+enum class TSwapControl { Absent, Ext, Mesa };
 TSwapControl SwapControl() {
     const TX11Connection &X = X11();
     const char *Extensions = glXQueryExtensionsString(X.Server, X.Screen);
@@ -106,7 +106,7 @@ TSwapControl SwapControl() {
     };
     return Has("GLX_EXT_swap_control")    ? TSwapControl::Ext
            : Has("GLX_MESA_swap_control") ? TSwapControl::Mesa
-                                          : TSwapControl::None;
+                                          : TSwapControl::Absent;
 }
 
 template <class Function> Function GlxFunction(const char *Name) {
@@ -195,7 +195,7 @@ std::string SetGlxSwapInterval(int Interval) {
                    static_cast<unsigned>(Interval)) == 0
                    ? ""
                    : "glXSwapIntervalMESA refused it";
-    case TSwapControl::None: break;
+    case TSwapControl::Absent: break;
     }
     return "GLX has neither GLX_EXT_swap_control nor GLX_MESA_swap_control";
 }
@@ -210,7 +210,7 @@ int GlxSwapInterval() {
     }
     case TSwapControl::Mesa:
         return GlxFunction<PFNGLXGETSWAPINTERVALMESAPROC>("glXGetSwapIntervalMESA")();
-    case TSwapControl::None: break;
+    case TSwapControl::Absent: break;
     }
     return 0;
 }

@@ -374,7 +374,7 @@ TX11Connection &X11() {
     return GConnection;
 }
 
-double DesktopScale() {
+double X11DesktopScale() {
     return GDesktopScale;
 }
 

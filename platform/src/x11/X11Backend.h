@@ -66,7 +66,7 @@ bool IsLiveWindow(const TX11Window *Window);
 // Sends the message to the window's form; false when the hook destroyed it.
 bool SendToForm(TX11Window &Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 // X11's scale as last read for a new window (Xft.dpi); 1 before the first.
-double DesktopScale();
+double X11DesktopScale();
 // Moves and sizes the window, in device pixels; the size counts once the server tells it.
 void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height);
 // Matches the outer size to the resource once the window manager's frame has arrived; nothing
