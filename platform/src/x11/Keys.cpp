@@ -309,8 +309,11 @@ bool IsAutoRepeatRelease(XKeyEvent &Release) {
 // Win32 reports it as Ctrl and Alt held, and the key as no system key. Right Alt on a layout
 // without AltGr types the key's own character, and is Alt.
 bool TypedWithAltGr(const TX11Window &Window, XKeyEvent &Event, const std::u16string &Typed) {
-    const bool RightAlt = GRightAltHeld || (Event.state & Level3Mask(Event.display));
-    if (!RightAlt || GLeftAltHeld || (Event.state & ControlMask) || Typed.empty())
+    // An Alt key let go where the window did not see it is no longer held: the state says so.
+    const bool AltHeld = (Event.state & Mod1Mask) != 0;
+    const bool RightAlt =
+        (GRightAltHeld && AltHeld) || (Event.state & Level3Mask(Event.display)) != 0;
+    if (!RightAlt || (GLeftAltHeld && AltHeld) || (Event.state & ControlMask) || Typed.empty())
         return false;
     // The key's own character: what it types without a modifier (the locks aside).
     XKeyEvent Alone = Event;
