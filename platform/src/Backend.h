@@ -31,15 +31,24 @@
 //   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show
 //                     commands
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
-//   X11Window.cpp     what needs Xlib itself: window ids, titles, the connection's wait, errors,
-//                     Xft.dpi
+//   X11Window.cpp     SDL's x11 driver: window ids and the connection, over the shared Xlib
+//                     helpers
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes, the lost
 //                     compositor
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
 //                     places and mouse positions
 // The native X11 backend (platform/src/x11, its header X11Backend.h):
-//   (being written)
+//   X11Backend.cpp    the connection and its atoms, form windows and their properties, the
+//                     frame fit, the backend object
+//   X11Events.cpp     the event pump: X events mapped to window messages, the window manager's
+//                     states, double clicks, wheels, quit signals, queued wheel steps
+//   GlxContext.cpp    GLX framebuffer configurations, contexts, the swap interval
+//   Keys.cpp          virtual-key codes and the characters of key presses, the input method
+//   MessageBox.cpp    modal message boxes drawn with Xft
+// What both X11 paths share (platform/src/xlib, its header XlibCommon.h):
+//   XlibCommon.cpp    UTF-8 titles, Xft.dpi, the wait on the connection, the error handlers and
+//                     the lost display
 // The Win32 backend and system part (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   EventLoop.cpp     one turn of the loop, the thread timers
