@@ -23,12 +23,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,12 +34,6 @@ namespace Tavrix {
 inline namespace Names {
 namespace TavrixDetail {
 namespace {
-
-constexpr int FontSize = 15;
-constexpr int Padding = 18;
-constexpr int ButtonWidth = 88, ButtonHeight = 28;
-constexpr int IconSize = 32, IconGap = 14;
-constexpr UINT IconMask = 0xF0;
 
 // The calls of the two libraries, found at run time.
 struct TFontCalls {
@@ -61,58 +53,41 @@ struct TFontCalls {
     decltype(&FcPatternDestroy) PatternDestroy;
 };
 
-// Why the libraries could not be loaded, or empty once they are; tried once, they stay loaded.
-struct TFontLibraries {
-    TFontCalls Calls{};
-    std::string Missing;
-};
-
-template <class T> void Bind(void *Library, const char *Name, T &Call, std::string &Missing) {
-    Call = reinterpret_cast<T>(dlsym(Library, Name));
-    if (!Call && Missing.empty())
-        Missing = std::string(Name) + " not found";
-}
-
-TFontLibraries LoadFontLibraries() {
-    TFontLibraries Loaded;
-    void *Xft = dlopen("libXft.so.2", RTLD_NOW | RTLD_LOCAL);
-    void *Fc = Xft ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!Fc) {
-        Loaded.Missing = dlerror();
+TFontLibraries<TFontCalls> LoadFontLibraries() {
+    TFontLibraries<TFontCalls> Loaded;
+    void *Xft = nullptr, *Fc = nullptr;
+    if (!OpenFontLibraries("libXft.so.2", Xft, Fc, Loaded.Missing))
         return Loaded;
-    }
     TFontCalls &C = Loaded.Calls;
     std::string &Missing = Loaded.Missing;
-    Bind(Xft, "XftFontMatch", C.FontMatch, Missing);
-    Bind(Xft, "XftFontOpenPattern", C.FontOpenPattern, Missing);
-    Bind(Xft, "XftFontClose", C.FontClose, Missing);
-    Bind(Xft, "XftTextExtentsUtf8", C.TextExtentsUtf8, Missing);
-    Bind(Xft, "XftDrawCreate", C.DrawCreate, Missing);
-    Bind(Xft, "XftDrawDestroy", C.DrawDestroy, Missing);
-    Bind(Xft, "XftDrawStringUtf8", C.DrawStringUtf8, Missing);
-    Bind(Xft, "XftColorAllocValue", C.ColorAllocValue, Missing);
-    Bind(Xft, "XftColorFree", C.ColorFree, Missing);
-    Bind(Fc, "FcNameParse", C.NameParse, Missing);
-    Bind(Fc, "FcPatternAddDouble", C.PatternAddDouble, Missing);
-    Bind(Fc, "FcPatternAddBool", C.PatternAddBool, Missing);
-    Bind(Fc, "FcPatternAddInteger", C.PatternAddInteger, Missing);
-    Bind(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
+    BindCall(Xft, "XftFontMatch", C.FontMatch, Missing);
+    BindCall(Xft, "XftFontOpenPattern", C.FontOpenPattern, Missing);
+    BindCall(Xft, "XftFontClose", C.FontClose, Missing);
+    BindCall(Xft, "XftTextExtentsUtf8", C.TextExtentsUtf8, Missing);
+    BindCall(Xft, "XftDrawCreate", C.DrawCreate, Missing);
+    BindCall(Xft, "XftDrawDestroy", C.DrawDestroy, Missing);
+    BindCall(Xft, "XftDrawStringUtf8", C.DrawStringUtf8, Missing);
+    BindCall(Xft, "XftColorAllocValue", C.ColorAllocValue, Missing);
+    BindCall(Xft, "XftColorFree", C.ColorFree, Missing);
+    BindCall(Fc, "FcNameParse", C.NameParse, Missing);
+    BindCall(Fc, "FcPatternAddDouble", C.PatternAddDouble, Missing);
+    BindCall(Fc, "FcPatternAddBool", C.PatternAddBool, Missing);
+    BindCall(Fc, "FcPatternAddInteger", C.PatternAddInteger, Missing);
+    BindCall(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
     return Loaded;
 }
 
 // The calls, or null when the libraries are missing (the cause is recorded then).
 const TFontCalls *FontCalls() {
     // Never destroyed: the libraries stay loaded until the program ends.
-    static const TFontLibraries *const Libraries = new TFontLibraries(LoadFontLibraries());
-    if (!Libraries->Missing.empty())
-        return Failure<const TFontCalls *>(nullptr, "Message box font", Libraries->Missing);
-    return &Libraries->Calls;
+    static const auto *const Libraries = new TFontLibraries<TFontCalls>(LoadFontLibraries());
+    return Libraries->Loaded();
 }
 
 XftFont *GFont = nullptr;
-int GFontPixels = FontSize;     // the size the font is opened at, the box's scaled one
-int GOpenFontPixels = FontSize; // the size of GFont
-bool GFontTried = false;        // once a font failed, the boxes go without until the video stops
+int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
+int GOpenFontPixels = 0; // the size of GFont
+bool GFontTried = false; // once a font failed, the boxes go without until the video stops
 const TFontCalls *GFontCalls = nullptr; // the libraries' calls, once they were loaded
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian, which covers Polish letters) at
@@ -173,18 +148,6 @@ bool TextSize(const std::string &Text, int &Width, int &Height) {
     return true;
 }
 
-std::vector<std::string> Lines(const AnsiString &Text) {
-    std::vector<std::string> Result;
-    size_t Start = 0;
-    for (;;) {
-        const size_t End = Text.find('\n', Start);
-        Result.push_back(Text.substr(Start, End - Start));
-        if (End == AnsiString::npos)
-            return Result;
-        Start = End + 1;
-    }
-}
-
 Atom AtomNamed(const char *Name) {
     return XInternAtom(X11().Server, Name, False);
 }
@@ -205,39 +168,36 @@ void RaiseAndActivate(::Window Window) {
     XFlush(Server);
 }
 
-struct TRect {
-    int X, Y, Width, Height;
-    bool Contains(int PointX, int PointY) const {
-        return PointX >= X && PointX < X + Width && PointY >= Y && PointY < Y + Height;
-    }
-};
-
 class TBoxWindow {
 public:
-    explicit TBoxWindow(const TavrixTesting::TShownBox &Box)
-        : FServer(X11().Server), FLines(Lines(Box.Text)),
-          FInformation((Box.Style & IconMask) == MB_ICONINFORMATION) {
-        FScale = Box.Owner ? X11Backend().WindowScale(Box.Owner) : ScaleOfDpi(ReadXftDpi(FServer));
-        Layout();
-        FBackground = Pixel(240, 240, 240);
-        FButtonFrame = Pixel(90, 90, 90);
-        FButtonFace = Pixel(225, 225, 225);
-        FIconBlue = Pixel(30, 100, 200);
-        FIconWhite = Pixel(255, 255, 255);
+    explicit TBoxWindow(const TavrixTesting::TShownBox &Box) : FServer(X11().Server) {
+        const double Scale =
+            Box.Owner ? X11Backend().WindowScale(Box.Owner) : ScaleOfDpi(ReadXftDpi(FServer));
+        GFontPixels = BoxFontPixels(Scale);
+        XftFont *F = Font();
+        FLayout = LayOutBox(Box, Scale, F ? F->height : 0, [](const std::string &Line) {
+            int Width = 0, Height = 0;
+            return TextSize(Line, Width, Height) ? Width : 0;
+        });
+        FBackground = Pixel(BoxBackground);
+        FButtonFrame = Pixel(BoxButtonFrame);
+        FButtonFace = Pixel(BoxButtonFace);
+        FIconDisc = Pixel(BoxIconDisc);
+        FIconMark = Pixel(BoxIconMark);
         const int Screen = X11().Screen;
         XSetWindowAttributes Attributes{};
         Attributes.background_pixel = FBackground;
         Attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask;
         // Centred on the screen, as the other backends' boxes.
-        const int Left = (DisplayWidth(FServer, Screen) - FWidth) / 2;
-        const int Top = (DisplayHeight(FServer, Screen) - FHeight) / 2;
-        FWindow = XCreateWindow(FServer, RootWindow(FServer, Screen), Left, Top,
-                                static_cast<unsigned>(FWidth), static_cast<unsigned>(FHeight), 0,
-                                CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWEventMask, &Attributes);
+        const int Left = (DisplayWidth(FServer, Screen) - FLayout.Width) / 2;
+        const int Top = (DisplayHeight(FServer, Screen) - FLayout.Height) / 2;
+        FWindow = XCreateWindow(
+            FServer, RootWindow(FServer, Screen), Left, Top, static_cast<unsigned>(FLayout.Width),
+            static_cast<unsigned>(FLayout.Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+            CWBackPixel | CWEventMask, &Attributes);
         Describe(Box, Left, Top);
         FGc = XCreateGC(FServer, FWindow, 0, nullptr);
-        if (Font())
+        if (F)
             FText = GFontCalls->DrawCreate(FServer, FWindow, DefaultVisual(FServer, Screen),
                                            DefaultColormap(FServer, Screen));
         if (FText) {
@@ -277,8 +237,7 @@ public:
     }
 
     ::Window Xid() const { return FWindow; }
-    bool Dismissed() const { return FDismissed; }
-    void Dismiss() { FDismissed = true; }
+    bool &Dismissed() { return FDismissed; }
 
     void HandleEvent(XEvent &Event) {
         switch (Event.type) {
@@ -289,27 +248,27 @@ public:
         case ClientMessage:
             if (Event.xclient.message_type == X11().WmProtocols &&
                 static_cast<Atom>(Event.xclient.data.l[0]) == X11().WmDeleteWindow)
-                Dismiss();
+                FDismissed = true;
             break;
         case KeyPress:
             switch (XLookupKeysym(&Event.xkey, 0)) {
             case XK_Return:
             case XK_KP_Enter:
             case XK_space:
-            case XK_Escape: Dismiss(); break;
+            case XK_Escape: FDismissed = true; break;
             default: break;
             }
             break;
         case ButtonPress:
             FPressedOnButton = Event.xbutton.button == Button1 &&
-                               FButton.Contains(Event.xbutton.x, Event.xbutton.y);
+                               FLayout.Button.Contains(Event.xbutton.x, Event.xbutton.y);
             break;
         case ButtonRelease:
             // A click is a press and a release on the button, as with any push button.
             if (Event.xbutton.button != Button1)
                 break;
-            if (FPressedOnButton && FButton.Contains(Event.xbutton.x, Event.xbutton.y))
-                Dismiss();
+            if (FPressedOnButton && FLayout.Button.Contains(Event.xbutton.x, Event.xbutton.y))
+                FDismissed = true;
             FPressedOnButton = false;
             break;
         default: break;
@@ -317,31 +276,6 @@ public:
     }
 
 private:
-    // The box's device pixels for a length in logical ones.
-    int Scaled(int Logical) const { return DevicePixels(Logical, FScale); }
-
-    void Layout() {
-        const int Padding = Scaled(TavrixDetail::Padding),
-                  IconSize = Scaled(TavrixDetail::IconSize);
-        const int ButtonWidth = Scaled(TavrixDetail::ButtonWidth);
-        const int ButtonHeight = Scaled(TavrixDetail::ButtonHeight);
-        GFontPixels = Scaled(FontSize);
-        XftFont *F = Font();
-        FLineHeight = F ? F->height : GFontPixels + Scaled(4);
-        int TextWidth = 0;
-        for (const auto &Line : FLines) {
-            int W = 0, H = 0;
-            if (!Line.empty() && TextSize(Line, W, H))
-                TextWidth = std::max(TextWidth, W);
-        }
-        FTextLeft = Padding + Scaled(20) + (FInformation ? IconSize + Scaled(IconGap) : 0);
-        FWidth = std::max(FTextLeft + TextWidth + Padding + Scaled(20), ButtonWidth + 2 * Padding);
-        const int TextHeight = static_cast<int>(FLines.size()) * FLineHeight;
-        FHeight = std::max(TextHeight, FInformation ? IconSize : 0) + 3 * Padding + ButtonHeight;
-        FButton = {(FWidth - ButtonWidth) / 2, FHeight - Padding - ButtonHeight, ButtonWidth,
-                   ButtonHeight};
-    }
-
     // What the window manager and the X tools read: the title as UTF-8, the program's class
     // and process, a dialog of its owner at a fixed size and place, its close button.
     void Describe(const TavrixTesting::TShownBox &Box, int Left, int Top) {
@@ -356,8 +290,8 @@ private:
             Size->flags = USPosition | USSize | PMinSize | PMaxSize;
             Size->x = Left;
             Size->y = Top;
-            Size->width = Size->min_width = Size->max_width = FWidth;
-            Size->height = Size->min_height = Size->max_height = FHeight;
+            Size->width = Size->min_width = Size->max_width = FLayout.Width;
+            Size->height = Size->min_height = Size->max_height = FLayout.Height;
             Hints->flags = InputHint | StateHint;
             Hints->input = True;
             Hints->initial_state = NormalState;
@@ -386,19 +320,19 @@ private:
     }
 
     // The colour's pixel in the default colormap; black where none can be had.
-    unsigned long Pixel(unsigned short Red, unsigned short Green, unsigned short Blue) {
-        XColor Color{};
-        Color.red = static_cast<unsigned short>(Red * 257);
-        Color.green = static_cast<unsigned short>(Green * 257);
-        Color.blue = static_cast<unsigned short>(Blue * 257);
-        if (!XAllocColor(FServer, DefaultColormap(FServer, X11().Screen), &Color))
+    unsigned long Pixel(TBoxColour Colour) {
+        XColor Exact{};
+        Exact.red = static_cast<unsigned short>(Colour.Red * 257);
+        Exact.green = static_cast<unsigned short>(Colour.Green * 257);
+        Exact.blue = static_cast<unsigned short>(Colour.Blue * 257);
+        if (!XAllocColor(FServer, DefaultColormap(FServer, X11().Screen), &Exact))
             return BlackPixel(FServer, X11().Screen);
-        FPixels.push_back(Color.pixel);
-        return Color.pixel;
+        FPixels.push_back(Exact.pixel);
+        return Exact.pixel;
     }
 
-    void Fill(const TRect &Area, unsigned long Color) {
-        XSetForeground(FServer, FGc, Color);
+    void Fill(const TBoxRect &Area, unsigned long Colour) {
+        XSetForeground(FServer, FGc, Colour);
         XFillRectangle(FServer, FWindow, FGc, Area.X, Area.Y, static_cast<unsigned>(Area.Width),
                        static_cast<unsigned>(Area.Height));
     }
@@ -412,53 +346,35 @@ private:
                                    static_cast<int>(Line.size()));
     }
 
-    // A blue disc with a white "i", the information icon of the system's boxes.
-    void InformationIcon(int Left, int Top) {
-        const int IconSize = Scaled(TavrixDetail::IconSize);
-        const double Radius = IconSize / 2.0;
-        for (int Row = 0; Row < IconSize; ++Row) {
-            const double Dy = Row + 0.5 - Radius;
-            const int Half = static_cast<int>(std::lround(std::sqrt(Radius * Radius - Dy * Dy)));
-            Fill({Left + IconSize / 2 - Half, Top + Row, 2 * Half, 1}, FIconBlue);
-        }
-        Fill({Left + IconSize / 2 - Scaled(2), Top + Scaled(6), Scaled(4), Scaled(4)}, FIconWhite);
-        Fill({Left + IconSize / 2 - Scaled(2), Top + Scaled(12), Scaled(4), Scaled(14)},
-             FIconWhite);
-    }
-
     void Draw() {
-        Fill({0, 0, FWidth, FHeight}, FBackground);
-        const int Padding = Scaled(TavrixDetail::Padding);
-        if (FInformation)
-            InformationIcon(Padding + Scaled(20), Padding);
-        int Y = Padding;
-        for (const auto &Line : FLines) {
-            Text(Line, FTextLeft, Y);
-            Y += FLineHeight;
+        Fill({0, 0, FLayout.Width, FLayout.Height}, FBackground);
+        for (const TBoxRect &Row : FLayout.IconDisc)
+            Fill(Row, FIconDisc);
+        for (const TBoxRect &Bar : FLayout.IconMark)
+            Fill(Bar, FIconMark);
+        int Y = FLayout.TextTop;
+        for (const auto &Line : FLayout.Lines) {
+            Text(Line, FLayout.TextLeft, Y);
+            Y += FLayout.LineHeight;
         }
-        Fill(FButton, FButtonFrame);
-        Fill({FButton.X + 1, FButton.Y + 1, FButton.Width - 2, FButton.Height - 2}, FButtonFace);
+        const TBoxRect &Button = FLayout.Button;
+        Fill(Button, FButtonFrame);
+        Fill(FLayout.ButtonFace, FButtonFace);
         int W = 0, H = 0;
         if (TextSize("OK", W, H))
-            Text("OK", FButton.X + (FButton.Width - W) / 2, FButton.Y + (FButton.Height - H) / 2);
+            Text("OK", Button.X + (Button.Width - W) / 2, Button.Y + (Button.Height - H) / 2);
         XFlush(FServer);
     }
 
     Display *FServer;
-    std::vector<std::string> FLines;
+    TBoxLayout FLayout;
     ::Window FWindow = None;
     GC FGc = nullptr;
     XftDraw *FText = nullptr; // null without a font
     XftColor FBlack{};
     bool FBlackAllocated = false;
     std::vector<unsigned long> FPixels; // the colours taken from the colormap
-    unsigned long FBackground = 0, FButtonFrame = 0, FButtonFace = 0, FIconBlue = 0, FIconWhite = 0;
-    TRect FButton{};
-    int FWidth = 0, FHeight = 0;
-    int FLineHeight = 0;
-    int FTextLeft = 0;
-    double FScale = 1;
-    bool FInformation;
+    unsigned long FBackground = 0, FButtonFrame = 0, FButtonFace = 0, FIconDisc = 0, FIconMark = 0;
     bool FDismissed = false;
     bool FPressedOnButton = false;
 };
@@ -479,16 +395,7 @@ void RunX11MessageBox(const TavrixTesting::TShownBox &Shown) {
     // Without its font a box shows only its icon and its button: its words go to standard error.
     if (!Font())
         WriteNoticeLine(Shown.Title, Shown.Text);
-    {
-        const TModalScope Modal;
-        const TExceptionsAtMessage AtMessage(true);
-        while (!Box.Dismissed() && !QuitPosted()) {
-            if (BoxAnswerer() && BoxAnswerer()(Shown))
-                Box.Dismiss();
-            else
-                RunLoopTurn(Clock::now() + std::chrono::milliseconds(BoxAnswerer() ? 5 : 250));
-        }
-    }
+    RunBoxLoop(Shown, Box.Dismissed());
     // A handler may have destroyed the owner while the box was open.
     auto *Owner = static_cast<TX11Window *>(Shown.Owner);
     if (Owner && IsLiveWindow(Owner))
