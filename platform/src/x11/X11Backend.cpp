@@ -362,12 +362,13 @@ public:
     void PumpEvents(Clock::duration Timeout) override { PumpX11Events(Timeout); }
 };
 
-TX11Backend GBackend;
-
 } // namespace
 
+// Never destroyed: the application object stops the video at exit, when the statics of other
+// files may be gone already.
 TBackend &X11Backend() {
-    return GBackend;
+    static auto *const Backend = new TX11Backend;
+    return *Backend;
 }
 
 TX11Connection &X11() {
@@ -394,6 +395,23 @@ bool SendToForm(TX11Window &Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     return IsLiveWindow(&Window);
 }
 
+std::vector<unsigned long> WindowProperty(const TX11Window &Window, Atom Property, Atom Type,
+                                          long Most) {
+    Atom Got = None;
+    int Format = 0;
+    unsigned long Items = 0, After = 0;
+    unsigned char *Data = nullptr;
+    std::vector<unsigned long> Values;
+    if (XGetWindowProperty(X11().Server, Window.Xid, Property, 0, Most, False, Type, &Got, &Format,
+                           &Items, &After, &Data) == Success &&
+        Data && Got == Type && Format == 32) // Xlib gives 32-bit items as longs
+        Values.assign(reinterpret_cast<const unsigned long *>(Data),
+                      reinterpret_cast<const unsigned long *>(Data) + Items);
+    if (Data)
+        XFree(Data);
+    return Values;
+}
+
 void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height) {
     Window.X = X;
     Window.Y = Y;
@@ -411,19 +429,10 @@ void FitFrame(TX11Window &Window) {
     // restore, so that the normal size is the resource's.
     if (Window.FrameFitted || !Window.Visible || Window.Maximized)
         return;
-    const TX11Connection &X = X11();
-    Atom Type = None;
-    int Format = 0;
-    unsigned long Items = 0, After = 0;
-    unsigned char *Data = nullptr;
-    if (XGetWindowProperty(X.Server, Window.Xid, X.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type,
-                           &Format, &Items, &After, &Data) != Success ||
-        !Data)
+    const std::vector<unsigned long> Extents =
+        WindowProperty(Window, X11().NetFrameExtents, XA_CARDINAL, 4); // left, right, top, bottom
+    if (Extents.size() != 4)
         return;
-    long Extents[4] = {}; // left, right, top, bottom
-    if (Type == XA_CARDINAL && Format == 32 && Items == 4)
-        std::copy_n(reinterpret_cast<const long *>(Data), 4, Extents);
-    XFree(Data);
     const int Left = static_cast<int>(Extents[0]), Right = static_cast<int>(Extents[1]),
               Top = static_cast<int>(Extents[2]), Bottom = static_cast<int>(Extents[3]);
     if (Left + Right + Top + Bottom == 0)
@@ -439,7 +448,7 @@ void FitFrame(TX11Window &Window) {
     PlaceWindow(Window, Device(Form.Left()), Device(Form.Top()),
                 GivenWidth ? Device(Resource.ClientWidth) : Device(Form.Width()) - Left - Right,
                 GivenHeight ? Device(Resource.ClientHeight) : Device(Form.Height()) - Top - Bottom);
-    XFlush(X.Server);
+    XFlush(X11().Server);
     if (GivenWidth || GivenHeight)
         SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),
                      GivenHeight ? Resource.ClientHeight + Logical(Top + Bottom) : Form.Height());

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <optional>
+#include <vector>
 
 namespace Tavrix {
 inline namespace Names {
@@ -67,6 +68,10 @@ bool IsLiveWindow(const TX11Window *Window);
 bool SendToForm(TX11Window &Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 // X11's scale as last read for a new window (Xft.dpi); 1 before the first.
 double X11DesktopScale();
+// The 32-bit items of the window's property of that type, at most Most; none where it has
+// none of the type.
+std::vector<unsigned long> WindowProperty(const TX11Window &Window, Atom Property, Atom Type,
+                                          long Most);
 // Moves and sizes the window, in device pixels; the size counts once the server tells it.
 void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height);
 // Matches the outer size to the resource once the window manager's frame has arrived; nothing

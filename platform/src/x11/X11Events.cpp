@@ -239,24 +239,12 @@ bool TakeQueuedSizes(TX11Window &Window) {
 // The window manager's states of the window (_NET_WM_STATE): maximised both ways, hidden.
 void ReadStates(const TX11Window &Window, bool &Maximized, bool &Hidden) {
     const TX11Connection &X = X11();
-    Maximized = Hidden = false;
-    Atom Type = None;
-    int Format = 0;
-    unsigned long Items = 0, After = 0;
-    unsigned char *Data = nullptr;
-    if (XGetWindowProperty(X.Server, Window.Xid, X.NetWmState, 0, 64, False, XA_ATOM, &Type,
-                           &Format, &Items, &After, &Data) != Success ||
-        !Data)
-        return;
-    const auto *States = reinterpret_cast<const Atom *>(Data);
-    const auto Has = [&](Atom State) {
-        return std::find(States, States + Items, State) != States + Items;
+    const std::vector<unsigned long> States = WindowProperty(Window, X.NetWmState, XA_ATOM, 64);
+    const auto Has = [&States](Atom State) {
+        return std::find(States.begin(), States.end(), State) != States.end();
     };
-    if (Type == XA_ATOM && Format == 32) {
-        Maximized = Has(X.NetWmStateMaximizedVert) && Has(X.NetWmStateMaximizedHorz);
-        Hidden = Has(X.NetWmStateHidden);
-    }
-    XFree(Data);
+    Maximized = Has(X.NetWmStateMaximizedVert) && Has(X.NetWmStateMaximizedHorz);
+    Hidden = Has(X.NetWmStateHidden);
 }
 
 // The window manager's maximise, restore and minimise, as the system commands it carried out;
