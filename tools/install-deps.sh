@@ -5,7 +5,8 @@
 set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
-      libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev fonts-dejavu-core xvfb xauth
+      libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxft-dev fonts-dejavu-core
+      xvfb xauth
       x11-utils imagemagick)
 # clang: the package tests build a viewer with a compiler whose default standard is C++14.
 test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev

@@ -17,8 +17,12 @@
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
 //   Scale.cpp         logical and device pixels, the scale of a DPI value
+//   KeyCharacters.cpp without Win32: the characters of a key-down as TranslateMessage makes
+//                     them, UTF-16
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
 //                     and PostQuitMessage over a TOwnGlBackend
+//   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
+//                     the calls of the font libraries they load
 // The system's part without Win32 (platform/src/posix):
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
@@ -319,6 +323,22 @@ int WholeNotches(double &Remainder, double Step);
 // whether the window is still there: a hook may destroy its form at any notch.
 void DeliverWheelNotches(int Notches, const std::function<bool(int Delta)> &Deliver);
 
+#ifndef _WIN32
+// The characters of key-downs as Win32 makes them, for the backends without Win32
+// (KeyCharacters.cpp).
+// UTF-16 code units of UTF-8 text; a character outside the BMP is a surrogate pair.
+std::u16string Utf16(const std::string &Text);
+// Whether Typed is the key's own character (KeyCharacter, what the key types alone), as the key
+// gives it with or without Shift on a layout without AltGr (the US shifts of the digits and
+// punctuation included): right Alt with a key that types another is AltGr.
+bool OwnCharacter(char32_t KeyCharacter, char16_t Typed);
+// What TranslateMessage makes of the key-down of Key with the modifiers Held: AltGr's text as
+// typed; with Ctrl, Win32's control character of the key (US layout), nothing with Ctrl and
+// Alt; else the text the window system typed (no control characters), or the character of
+// Enter, Escape, Backspace and Tab.
+std::u16string KeyCharacters(WORD Key, TShiftState Held, bool AltGr, const std::u16string &Typed);
+#endif
+
 // The set of a message a test is sending, if one is being sent (Messages.cpp).
 std::optional<TShiftState> InjectedModifiers();
 // While it lives, InjectedModifiers reports Shift (a test's message is being sent), or nothing
@@ -367,6 +387,61 @@ bool MakeCurrentFails();
 const TavrixTesting::TBoxAnswerer &BoxAnswerer();
 // Runs the before-swap hook and counts (and reads back) the frame for the frame log.
 void BeforeSwap();
+
+#ifndef _WIN32
+// The message boxes that a backend without Win32 draws itself (DrawnBox.cpp): laid out in logical
+// pixels and drawn at a scale, the text in black on grey, the single OK button, and for
+// MB_ICONINFORMATION the blue information icon. Sizes and places are in device pixels.
+struct TBoxRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool Contains(int PointX, int PointY) const {
+        return PointX >= X && PointX < X + Width && PointY >= Y && PointY < Y + Height;
+    }
+};
+struct TBoxColour {
+    unsigned char Red, Green, Blue;
+};
+constexpr TBoxColour BoxBackground{240, 240, 240}, BoxButtonFrame{90, 90, 90},
+    BoxButtonFace{225, 225, 225}, BoxIconDisc{30, 100, 200}, BoxIconMark{255, 255, 255};
+struct TBoxLayout {
+    std::vector<std::string> Lines; // the text's, its line breaks taken out
+    int Width = 0, Height = 0;
+    int TextLeft = 0, TextTop = 0, LineHeight = 0; // the first line's top left, the line step
+    TBoxRect Button, ButtonFace;
+    std::vector<TBoxRect> IconDisc, IconMark; // in rows and bars; none without the icon
+};
+// The text's pixel size at the scale: 15 logical pixels.
+int BoxFontPixels(double Scale);
+// The box of the text and style at the scale. LineHeight is the font's line step, 0 without a
+// font; LineWidth measures a line's advance (0 without a font).
+TBoxLayout LayOutBox(const TavrixTesting::TShownBox &Box, double Scale, int LineHeight,
+                     const std::function<int(const std::string &Line)> &LineWidth);
+// The box's own loop: runs turns of the message loop while the box is open (Dismissed false)
+// and no quit is posted; the forms get no input meanwhile and their handlers' exceptions are
+// handled at the message. The test hook, asked on every turn, may dismiss it.
+void RunBoxLoop(const TavrixTesting::TShownBox &Box, bool &Dismissed);
+// The calls of a box's font libraries, found at run time, or why they could not be loaded.
+template <class TCalls> struct TFontLibraries {
+    TCalls Calls{};
+    std::string Missing; // empty once they are loaded; tried once, they stay loaded
+    // The calls, or null when the libraries are missing (the cause is recorded then).
+    const TCalls *Loaded() const {
+        if (!Missing.empty())
+            return Failure<const TCalls *>(nullptr, "Message box font", Missing);
+        return &Calls;
+    }
+};
+// Loads the box's font library and fontconfig beside it, for the rest of the run; false with the
+// loader's cause in Missing.
+bool OpenFontLibraries(const char *FontLibrary, void *&Font, void *&Fontconfig,
+                       std::string &Missing);
+// A call of a library loaded at run time, null with the cause in Missing (kept when it already
+// holds one).
+void *FindCall(void *Library, const char *Name, std::string &Missing);
+template <class T> void BindCall(void *Library, const char *Name, T &Call, std::string &Missing) {
+    Call = reinterpret_cast<T>(FindCall(Library, Name, Missing));
+}
+#endif
 
 } // namespace TavrixDetail
 } // namespace Names

@@ -173,26 +173,47 @@ TEST(ChildProcessTest, BoxesWithNoDisplayReachStandardError) {
 
 struct TFontCase {
     const char *Why;
-    const char *Broken; // a library the box loads, put before the real one as an empty file
+    const char *Backend; // TAVRIX_BACKEND for the run: the box's backend on X11
+    const char *Broken;  // a library the box loads, put before the real one as an empty file
     const char *Text;
 };
 
-// Without its font a box draws no text: its title and text reach standard error instead.
+// Whether the build has the backend (TAVRIX_BACKEND's name for it).
+bool Built(const std::string &Backend) {
+#ifdef TAVRIX_BACKEND_X11
+    if (Backend == "x11")
+        return true;
+#endif
+#ifdef TAVRIX_BACKEND_SDL2
+    if (Backend == "sdl2")
+        return true;
+#endif
+    return false;
+}
+
+// Without its font a box draws no text: its title and text reach standard error instead. Each
+// backend's box on X11 loads its own libraries.
 TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItGiveTheirTextOnStandardError) {
     char Folder[] = "/tmp/tavrix-font-libraries-XXXXXX";
     ASSERT_NE(mkdtemp(Folder), nullptr);
     const std::string Line = "Czcionka: Zażółć gęślą jaźń\n";
     const TFontCase Cases[] = {
-        {"the libraries installed", "", "text: drawn\n"},
-        {"SDL2_ttf unloadable", "libSDL2_ttf-2.0.so.0", "text: none\n"},
-        {"fontconfig unloadable", "libfontconfig.so.1", "text: none\n"},
+        {"the libraries installed", "x11", "", "text: drawn\n"},
+        {"Xft unloadable", "x11", "libXft.so.2", "text: none\n"},
+        {"fontconfig unloadable", "x11", "libfontconfig.so.1", "text: none\n"},
+        {"the libraries installed, SDL2", "sdl2", "", "text: drawn\n"},
+        {"SDL2_ttf unloadable", "sdl2", "libSDL2_ttf-2.0.so.0", "text: none\n"},
     };
     for (const TFontCase &Case : Cases) {
+        if (!Built(Case.Backend))
+            continue;
         SCOPED_TRACE(Case.Why);
         const std::string Broken = std::string(Folder) + "/" + Case.Broken;
         if (*Case.Broken)
             std::fclose(std::fopen(Broken.c_str(), "w"));
-        const std::string Output = RunProbe(std::string("LD_LIBRARY_PATH=") + Folder, "box-font");
+        const std::string Output =
+            RunProbe(std::string("TAVRIX_BACKEND=") + Case.Backend + " LD_LIBRARY_PATH=" + Folder,
+                     "box-font");
         EXPECT_TRUE(Contains(Output, "opened\n")) << Output;
         EXPECT_TRUE(Contains(Output, Case.Text)) << Output;
         EXPECT_EQ(Contains(Output, Line), *Case.Broken != 0) << Output;

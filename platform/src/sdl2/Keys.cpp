@@ -3,11 +3,9 @@
 //
 // SDL's text comes with the layout, Shift and AltGr applied (the X input method, xkbcommon on
 // Wayland), as its own event right behind the key's. It never carries control characters, and
-// none at all with Ctrl on Wayland: those come from Win32's own table (US, which the Polish
-// programmer's layout shares).
+// none at all with Ctrl on Wayland: those come from Win32's own table (KeyCharacters.cpp).
 #include "Sdl2Backend.h"
 
-#include <cwctype>
 #include <optional>
 #include <string>
 
@@ -84,97 +82,12 @@ WORD PunctuationKey(SDL_Scancode Code) {
     }
 }
 
-// The control character of Ctrl (and Shift) with the key, as Win32's US layout gives it.
-std::optional<char16_t> ControlCharacter(WORD Key, bool Shift) {
-    if (Key >= 'A' && Key <= 'Z')
-        return static_cast<char16_t>(Key - 'A' + 1);
-    if (Shift) {
-        switch (Key) {
-        case '2': return u'\x00';          // Ctrl+@
-        case '6': return u'\x1E';          // Ctrl+^
-        case VK_OEM_MINUS: return u'\x1F'; // Ctrl+_
-        default: return std::nullopt;
-        }
-    }
-    switch (Key) {
-    case VK_OEM_4:
-    case VK_ESCAPE: return u'\x1B';
-    case VK_OEM_5:
-    case VK_OEM_102: return u'\x1C';
-    case VK_OEM_6: return u'\x1D';
-    case VK_RETURN: return u'\n';
-    case VK_BACK: return u'\x7F';
-    case VK_SPACE: return u' ';
-    case VK_CANCEL: return u'\x03';
-    default: return std::nullopt;
-    }
-}
-
-// The characters of keys that SDL gives no text for.
-std::optional<char16_t> ControlKeyCharacter(WORD Key) {
-    switch (Key) {
-    case VK_RETURN: return u'\r';
-    case VK_ESCAPE: return u'\x1B';
-    case VK_BACK: return u'\b';
-    case VK_TAB: return u'\t';
-    default: return std::nullopt;
-    }
-}
-
-// UTF-16 code units of SDL's UTF-8 text; a character outside the BMP is a surrogate pair.
-std::u16string Utf16(const std::string &Text) {
-    std::u16string Units;
-    for (size_t At = 0; At < Text.size();) {
-        const auto Lead = static_cast<unsigned char>(Text[At]);
-        const int Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-        char32_t Code = Length == 1 ? Lead : Lead & (0x7F >> Length);
-        for (int Byte = 1; Byte < Length && At + Byte < Text.size(); ++Byte)
-            Code = (Code << 6) | (static_cast<unsigned char>(Text[At + Byte]) & 0x3F);
-        At += Length;
-        if (Code < 0x10000) {
-            Units += static_cast<char16_t>(Code);
-        } else {
-            Code -= 0x10000;
-            Units += static_cast<char16_t>(0xD800 + (Code >> 10));
-            Units += static_cast<char16_t>(0xDC00 + (Code & 0x3FF));
-        }
-    }
-    return Units;
-}
-
-// Whether the character is the key's own, as the key gives it with or without Shift on a
-// layout without AltGr (the US shifts of the digits and punctuation included).
-bool OwnCharacter(SDL_Keycode Sym, char16_t Typed) {
-    static const std::string Plain = "`1234567890-=[]\\;',./";
-    static const std::string Shifted = "~!@#$%^&*()_+{}|:\"<>?";
-    if (Typed == Sym || static_cast<wint_t>(Typed) == std::towupper(static_cast<wint_t>(Sym)))
-        return true;
-    const size_t At = Sym < 0x80 ? Plain.find(static_cast<char>(Sym)) : std::string::npos;
-    return At != std::string::npos && Typed == static_cast<char16_t>(Shifted[At]);
-}
-
 // Right Alt with a key that types a character not its own is AltGr: Win32 reports it as Ctrl
 // and Alt held, and the key as no system key. Right Alt on a layout without AltGr types the
 // key's own character, and is Alt.
 bool TypedWithAltGr(const SDL_Keysym &Key, const std::u16string &Typed) {
     return (Key.mod & KMOD_RALT) && !(Key.mod & (KMOD_LALT | KMOD_CTRL)) && !Typed.empty() &&
            !OwnCharacter(Key.sym, Typed[0]);
-}
-
-// The characters TranslateMessage makes of the key-down.
-std::u16string KeyCharacters(WORD Key, Uint16 Mod, bool AltGr, const std::u16string &Typed) {
-    if (AltGr)
-        return Typed;
-    if (Mod & KMOD_CTRL) {
-        if (Mod & KMOD_ALT)
-            return u""; // Win32's AltGr, which a layout without it gives nothing for
-        const std::optional<char16_t> Control = ControlCharacter(Key, (Mod & KMOD_SHIFT) != 0);
-        return Control ? std::u16string(1, *Control) : u"";
-    }
-    if (!Typed.empty())
-        return Typed;
-    const std::optional<char16_t> Control = ControlKeyCharacter(Key);
-    return Control ? std::u16string(1, *Control) : u"";
 }
 
 // The text SDL queued right behind a key press is that key's: both come from one event of the
@@ -273,8 +186,8 @@ void DeliverKey(TSdlWindow &Window, const SDL_KeyboardEvent &Event) {
     const LPARAM Data = KeyData(Code, System, Event.repeat != 0, Down);
     if (!SendWhileAlive(Window, KeyMessage(Key, System, Down), Key, Data) || !Down)
         return;
-    SendCharacters(Window, System ? WM_SYSCHAR : WM_CHAR, KeyCharacters(Key, Mod, AltGr, Typed),
-                   Data);
+    SendCharacters(Window, System ? WM_SYSCHAR : WM_CHAR,
+                   KeyCharacters(Key, ModifiersOf(Mod), AltGr, Typed), Data);
 }
 
 void DeliverText(TSdlWindow &Window, const char *Text) {

@@ -19,11 +19,9 @@
 #include "Sdl2Backend.h"
 
 #include <SDL_ttf.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,12 +30,6 @@ inline namespace Names {
 
 namespace TavrixDetail {
 namespace {
-
-constexpr int FontSize = 15;
-constexpr int Padding = 18;
-constexpr int ButtonWidth = 88, ButtonHeight = 28;
-constexpr int IconSize = 32, IconGap = 14;
-constexpr UINT IconMask = 0xF0;
 
 // The calls of the two libraries, found at run time.
 struct TFontCalls {
@@ -57,58 +49,41 @@ struct TFontCalls {
     decltype(&FcPatternDestroy) PatternDestroy;
 };
 
-// Why the libraries could not be loaded, or empty once they are; tried once, they stay loaded.
-struct TFontLibraries {
-    TFontCalls Calls{};
-    std::string Missing;
-};
-
-template <class T> void Bind(void *Library, const char *Name, T &Call, std::string &Missing) {
-    Call = reinterpret_cast<T>(dlsym(Library, Name));
-    if (!Call && Missing.empty())
-        Missing = std::string(Name) + " not found";
-}
-
-TFontLibraries LoadFontLibraries() {
-    TFontLibraries Loaded;
-    void *Ttf = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    void *Fc = Ttf ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!Fc) {
-        Loaded.Missing = dlerror();
+TFontLibraries<TFontCalls> LoadFontLibraries() {
+    TFontLibraries<TFontCalls> Loaded;
+    void *Ttf = nullptr, *Fc = nullptr;
+    if (!OpenFontLibraries("libSDL2_ttf-2.0.so.0", Ttf, Fc, Loaded.Missing))
         return Loaded;
-    }
     TFontCalls &C = Loaded.Calls;
     std::string &Missing = Loaded.Missing;
-    Bind(Ttf, "TTF_WasInit", C.WasInit, Missing);
-    Bind(Ttf, "TTF_Init", C.Init, Missing);
-    Bind(Ttf, "TTF_Quit", C.Quit, Missing);
-    Bind(Ttf, "TTF_OpenFont", C.OpenFont, Missing);
-    Bind(Ttf, "TTF_CloseFont", C.CloseFont, Missing);
-    Bind(Ttf, "TTF_FontLineSkip", C.FontLineSkip, Missing);
-    Bind(Ttf, "TTF_SizeUTF8", C.SizeUTF8, Missing);
-    Bind(Ttf, "TTF_RenderUTF8_Blended", C.RenderUTF8Blended, Missing);
-    Bind(Fc, "FcNameParse", C.NameParse, Missing);
-    Bind(Fc, "FcConfigSubstitute", C.ConfigSubstitute, Missing);
-    Bind(Fc, "FcDefaultSubstitute", C.DefaultSubstitute, Missing);
-    Bind(Fc, "FcFontMatch", C.FontMatch, Missing);
-    Bind(Fc, "FcPatternGetString", C.PatternGetString, Missing);
-    Bind(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
+    BindCall(Ttf, "TTF_WasInit", C.WasInit, Missing);
+    BindCall(Ttf, "TTF_Init", C.Init, Missing);
+    BindCall(Ttf, "TTF_Quit", C.Quit, Missing);
+    BindCall(Ttf, "TTF_OpenFont", C.OpenFont, Missing);
+    BindCall(Ttf, "TTF_CloseFont", C.CloseFont, Missing);
+    BindCall(Ttf, "TTF_FontLineSkip", C.FontLineSkip, Missing);
+    BindCall(Ttf, "TTF_SizeUTF8", C.SizeUTF8, Missing);
+    BindCall(Ttf, "TTF_RenderUTF8_Blended", C.RenderUTF8Blended, Missing);
+    BindCall(Fc, "FcNameParse", C.NameParse, Missing);
+    BindCall(Fc, "FcConfigSubstitute", C.ConfigSubstitute, Missing);
+    BindCall(Fc, "FcDefaultSubstitute", C.DefaultSubstitute, Missing);
+    BindCall(Fc, "FcFontMatch", C.FontMatch, Missing);
+    BindCall(Fc, "FcPatternGetString", C.PatternGetString, Missing);
+    BindCall(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
     return Loaded;
 }
 
 // The calls, or null when the libraries are missing (the cause is recorded then).
 const TFontCalls *FontCalls() {
     // Never destroyed: the video stops, and with it the font, at exit.
-    static const TFontLibraries *const Libraries = new TFontLibraries(LoadFontLibraries());
-    if (!Libraries->Missing.empty())
-        return Failure<const TFontCalls *>(nullptr, "Message box font", Libraries->Missing);
-    return &Libraries->Calls;
+    static const auto *const Libraries = new TFontLibraries<TFontCalls>(LoadFontLibraries());
+    return Libraries->Loaded();
 }
 
 TTF_Font *GFont = nullptr;
-int GFontPixels = FontSize;     // the size the font is opened at, the box's scaled one
-int GOpenFontPixels = FontSize; // the size of GFont
-bool GFontTried = false;        // once a font failed, the boxes go without until the video stops
+int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
+int GOpenFontPixels = 0; // the size of GFont
+bool GFontTried = false; // once a font failed, the boxes go without until the video stops
 const TFontCalls *GFontCalls = nullptr; // the libraries' calls, once they were loaded
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
@@ -160,22 +135,9 @@ bool TextSize(const std::string &Text, int &Width, int &Height) {
     return F && FontCalls()->SizeUTF8(F, Text.c_str(), &Width, &Height) == 0;
 }
 
-std::vector<std::string> Lines(const AnsiString &Text) {
-    std::vector<std::string> Result;
-    size_t Start = 0;
-    for (;;) {
-        const size_t End = Text.find('\n', Start);
-        Result.push_back(Text.substr(Start, End - Start));
-        if (End == AnsiString::npos)
-            return Result;
-        Start = End + 1;
-    }
-}
-
 class TBoxWindow final : public TEventTarget {
 public:
-    explicit TBoxWindow(const TavrixTesting::TShownBox &Box)
-        : FLines(Lines(Box.Text)), FInformation((Box.Style & IconMask) == MB_ICONINFORMATION) {
+    explicit TBoxWindow(const TavrixTesting::TShownBox &Box) {
         // Made first, hidden, for the desktop's scale that a new window gets; sized below.
         FWindow =
             SDL_CreateWindow(Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1,
@@ -184,30 +146,16 @@ public:
             RecordFailure(std::string("Message box window: ") + SDL_GetError());
             return;
         }
-        FScale = Box.Owner ? Sdl2Backend().WindowScale(Box.Owner) : NewWindowScale(FWindow);
-        const int Padding = Scaled(TavrixDetail::Padding),
-                  IconSize = Scaled(TavrixDetail::IconSize);
-        const int ButtonWidth = Scaled(TavrixDetail::ButtonWidth);
-        const int ButtonHeight = Scaled(TavrixDetail::ButtonHeight);
-        GFontPixels = Scaled(FontSize);
+        const double Scale =
+            Box.Owner ? Sdl2Backend().WindowScale(Box.Owner) : NewWindowScale(FWindow);
+        GFontPixels = BoxFontPixels(Scale);
         TTF_Font *F = Font();
-        const int LineHeight = F ? FontCalls()->FontLineSkip(F) : GFontPixels + Scaled(4);
-        int TextWidth = 0;
-        for (const auto &Line : FLines) {
-            int W = 0, H = 0;
-            if (!Line.empty() && TextSize(Line, W, H))
-                TextWidth = std::max(TextWidth, W);
-        }
-        FTextLeft = Padding + Scaled(20) + (FInformation ? IconSize + Scaled(IconGap) : 0);
-        const int Width =
-            std::max(FTextLeft + TextWidth + Padding + Scaled(20), ButtonWidth + 2 * Padding);
-        const int TextHeight = static_cast<int>(FLines.size()) * LineHeight;
-        const int Height =
-            std::max(TextHeight, FInformation ? IconSize : 0) + 3 * Padding + ButtonHeight;
-        FButton = {(Width - ButtonWidth) / 2, Height - Padding - ButtonHeight, ButtonWidth,
-                   ButtonHeight};
-        FLineHeight = LineHeight;
-        SDL_SetWindowSize(FWindow, Width, Height);
+        FLayout = LayOutBox(Box, Scale, F ? FontCalls()->FontLineSkip(F) : 0,
+                            [](const std::string &Line) {
+                                int Width = 0, Height = 0;
+                                return TextSize(Line, Width, Height) ? Width : 0;
+                            });
+        SDL_SetWindowSize(FWindow, FLayout.Width, FLayout.Height);
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         WriteLegacyTitle(FWindow);
         if (Box.Owner)
@@ -226,7 +174,7 @@ public:
     }
 
     bool Opened() const { return FWindow != nullptr; }
-    bool Dismissed() const { return FDismissed; }
+    bool &Dismissed() { return FDismissed; }
     void Dismiss() { FDismissed = true; }
 
     void HandleEvent(const SDL_Event &Event) override {
@@ -261,10 +209,7 @@ public:
     }
 
 private:
-    bool OnButton(int X, int Y) const {
-        const SDL_Point Point{X, Y};
-        return SDL_PointInRect(&Point, &FButton);
-    }
+    bool OnButton(int X, int Y) const { return FLayout.Button.Contains(X, Y); }
 
     void Text(SDL_Surface *Surface, const std::string &Line, int X, int Y) {
         TTF_Font *F = Font();
@@ -278,57 +223,41 @@ private:
         }
     }
 
-    // The box's device pixels for a length in logical ones.
-    int Scaled(int Logical) const { return DevicePixels(Logical, FScale); }
+    static Uint32 Mapped(const SDL_Surface *Surface, TBoxColour Colour) {
+        return SDL_MapRGB(Surface->format, Colour.Red, Colour.Green, Colour.Blue);
+    }
 
-    // A blue disc with a white "i", the information icon of the system's boxes.
-    void InformationIcon(SDL_Surface *Surface, int Left, int Top) const {
-        const Uint32 Blue = SDL_MapRGB(Surface->format, 30, 100, 200);
-        const Uint32 White = SDL_MapRGB(Surface->format, 255, 255, 255);
-        const int IconSize = Scaled(TavrixDetail::IconSize);
-        const double Radius = IconSize / 2.0;
-        for (int Row = 0; Row < IconSize; ++Row) {
-            const double Dy = Row + 0.5 - Radius;
-            const int Half = static_cast<int>(std::lround(std::sqrt(Radius * Radius - Dy * Dy)));
-            const SDL_Rect Span{Left + IconSize / 2 - Half, Top + Row, 2 * Half, 1};
-            SDL_FillRect(Surface, &Span, Blue);
-        }
-        const SDL_Rect Dot{Left + IconSize / 2 - Scaled(2), Top + Scaled(6), Scaled(4), Scaled(4)};
-        const SDL_Rect Stem{Left + IconSize / 2 - Scaled(2), Top + Scaled(12), Scaled(4),
-                            Scaled(14)};
-        SDL_FillRect(Surface, &Dot, White);
-        SDL_FillRect(Surface, &Stem, White);
+    static void Fill(SDL_Surface *Surface, const TBoxRect &Area, Uint32 Colour) {
+        const SDL_Rect Rect{Area.X, Area.Y, Area.Width, Area.Height};
+        SDL_FillRect(Surface, &Rect, Colour);
     }
 
     void Draw() {
         SDL_Surface *Surface = SDL_GetWindowSurface(FWindow);
         if (!Surface)
             return;
-        SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 240, 240, 240));
-        const int Padding = Scaled(TavrixDetail::Padding);
-        if (FInformation)
-            InformationIcon(Surface, Padding + Scaled(20), Padding);
-        int Y = Padding;
-        for (const auto &Line : FLines) {
-            Text(Surface, Line, FTextLeft, Y);
-            Y += FLineHeight;
+        SDL_FillRect(Surface, nullptr, Mapped(Surface, BoxBackground));
+        for (const TBoxRect &Row : FLayout.IconDisc)
+            Fill(Surface, Row, Mapped(Surface, BoxIconDisc));
+        for (const TBoxRect &Bar : FLayout.IconMark)
+            Fill(Surface, Bar, Mapped(Surface, BoxIconMark));
+        int Y = FLayout.TextTop;
+        for (const auto &Line : FLayout.Lines) {
+            Text(Surface, Line, FLayout.TextLeft, Y);
+            Y += FLayout.LineHeight;
         }
-        SDL_FillRect(Surface, &FButton, SDL_MapRGB(Surface->format, 90, 90, 90));
-        const SDL_Rect Face{FButton.x + 1, FButton.y + 1, FButton.w - 2, FButton.h - 2};
-        SDL_FillRect(Surface, &Face, SDL_MapRGB(Surface->format, 225, 225, 225));
+        const TBoxRect &Button = FLayout.Button;
+        Fill(Surface, Button, Mapped(Surface, BoxButtonFrame));
+        Fill(Surface, FLayout.ButtonFace, Mapped(Surface, BoxButtonFace));
         int W = 0, H = 0;
         if (TextSize("OK", W, H))
-            Text(Surface, "OK", FButton.x + (FButton.w - W) / 2, FButton.y + (FButton.h - H) / 2);
+            Text(Surface, "OK", Button.X + (Button.Width - W) / 2,
+                 Button.Y + (Button.Height - H) / 2);
         SDL_UpdateWindowSurface(FWindow);
     }
 
-    std::vector<std::string> FLines;
     SDL_Window *FWindow = nullptr;
-    SDL_Rect FButton{};
-    int FLineHeight = 0;
-    int FTextLeft = 0;
-    double FScale = 1;
-    bool FInformation;
+    TBoxLayout FLayout;
     bool FDismissed = false;
     bool FPressedOnButton = false;
 };
@@ -357,16 +286,7 @@ void TSdl2Backend::RunMessageBox(const TavrixTesting::TShownBox &Shown) {
         WriteNoticeLine(Shown.Title, Shown.Text);
     if (!Box.Opened())
         return;
-    {
-        const TModalScope Modal;
-        const TExceptionsAtMessage AtMessage(true);
-        while (!Box.Dismissed() && !QuitPosted()) {
-            if (BoxAnswerer() && BoxAnswerer()(Shown))
-                Box.Dismiss();
-            else
-                RunLoopTurn(Clock::now() + std::chrono::milliseconds(BoxAnswerer() ? 5 : 250));
-        }
-    }
+    RunBoxLoop(Shown, Box.Dismissed());
     if (Shown.Owner)
         SDL_RaiseWindow(SdlWindow(Shown.Owner).Sdl);
 }

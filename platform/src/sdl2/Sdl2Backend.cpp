@@ -352,15 +352,19 @@ void UnregisterTarget(SDL_Window *Window) {
     Targets().erase(SDL_GetWindowID(Window));
 }
 
-TShiftState TSdl2Backend::RealModifiers() {
+TShiftState ModifiersOf(Uint16 Mod) {
     TShiftState Shift;
-    if (GHeldMods & KMOD_SHIFT)
+    if (Mod & KMOD_SHIFT)
         Shift << ssShift;
-    if (GHeldMods & KMOD_ALT)
+    if (Mod & KMOD_ALT)
         Shift << ssAlt;
-    if (GHeldMods & KMOD_CTRL)
+    if (Mod & KMOD_CTRL)
         Shift << ssCtrl;
     return Shift;
+}
+
+TShiftState TSdl2Backend::RealModifiers() {
+    return ModifiersOf(GHeldMods);
 }
 
 int TSdl2Backend::ScreenWidth() {

@@ -108,6 +108,8 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
 void UnregisterTarget(SDL_Window *Window);
 // Whether the target still has the window of that id (it may be gone in an event's handler).
 bool IsTarget(Uint32 WindowId, const TEventTarget *Target);
+// The modifiers of SDL's key state (KMOD_SHIFT, KMOD_CTRL, KMOD_ALT).
+TShiftState ModifiersOf(Uint16 Mod);
 // Queues an expose for the shown or resized window where the driver reports none (Wayland,
 // offscreen); nothing on X11, whose server reports every one.
 void ExposeUnreported(SDL_Window *Window);

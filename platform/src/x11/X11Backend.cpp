@@ -90,6 +90,7 @@ void MakeXWindow(TX11Window &Window, Visual *Kind, int Depth, Colormap Colours) 
     WriteWindowManagerHints(Window);
     WriteTitle(Window);
     Windows()[Window.Xid] = &Window;
+    Window.InputContext = CreateInputContext(X, Window.Xid);
 }
 
 // Frees the X window and what belongs to it; the object stays.
@@ -172,6 +173,7 @@ public:
         XInternAtoms(X.Server, Names, Count, False, Atoms);
         for (int At = 0; At < Count; ++At)
             *Into[At] = Atoms[At];
+        OpenInputMethod(X);
         CatchQuitSignals();
         return "";
     }
@@ -182,11 +184,12 @@ public:
         StopX11MessageBoxes();
         ReleaseQuitSignals();
         TX11Connection &X = X11();
-        for (auto &Entry : Windows()) // forms that outlive video keep their objects alone
+        for (auto &Entry : Windows()) { // forms that outlive video keep their objects alone
             Entry.second->Xid = None;
+            Entry.second->InputContext = nullptr; // closed with the input method
+        }
         Windows().clear();
-        if (X.InputMethod)
-            XCloseIM(X.InputMethod);
+        CloseInputMethod(X);
         XCloseDisplay(X.Server);
         X = TX11Connection();
     }

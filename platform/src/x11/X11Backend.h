@@ -114,16 +114,38 @@ void DeleteGlxContext(TavrixRenderContext *Context);
 std::string SetGlxSwapInterval(int Interval);
 int GlxSwapInterval();
 
-// Keys (Keys.cpp): the key message, and after a key-down the characters it types (WM_CHAR, or
-// WM_SYSCHAR for a system key). Stops when a hook destroys the form.
+// --- Keys and message boxes (Keys.cpp, MessageBox.cpp) ---------------------------------------
+
+// Keys (Keys.cpp). The pump gives every event to XFilterEvent first (the input method's own,
+// and key events it takes for itself), calls KeyboardMappingChanged on MappingNotify, and hands
+// the key events it did not filter to HandleBoxEvent, then to DeliverKey for a form's window.
+//
+// The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a
+// system key). Of X's auto-repeat (a key-up and a key-down at the same time) it makes one
+// repeated key-down. Stops when a hook destroys the form.
 void DeliverKey(TX11Window &Window, XKeyEvent &Event);
 // The modifiers of an event's state (ShiftMask, ControlMask, Mod1Mask).
 TShiftState ModifiersOfState(unsigned State);
+// Xlib's copy of the keymap, read afresh after the server's MappingNotify.
+void KeyboardMappingChanged(XMappingEvent &Event);
+// The input method, opened when video starts; none where the locale has none (the cause is
+// recorded; keys then type Latin-1 through XLookupString). The Compose table is left out unless
+// the user's XCOMPOSEFILE names one: dead keys type nothing.
+void OpenInputMethod(TX11Connection &Connection);
+// The input context of a form's new X window (preedit and status nothing); null without an
+// input method, or with the cause recorded.
+XIC CreateInputContext(TX11Connection &Connection, ::Window Window);
+// FocusIn and FocusOut of the window, for an input method server that types for the focus.
+void FocusInputContext(TX11Window &Window, bool Focused);
+void CloseInputMethod(TX11Connection &Connection);
 
-// Message boxes (MessageBox.cpp), drawn with Xft, loaded at the first box.
+// Message boxes (MessageBox.cpp): plain Xlib windows of the default visual, never GL, so the
+// form's context stays current; their text is drawn with Xft, loaded at the first box.
+// The whole of TBackend::RunMessageBox: the test hook first, then the box and its own loop.
 void RunX11MessageBox(const TavrixTesting::TShownBox &Box);
-// Offers an event to the open boxes; true when one of them took it.
+// Offers an event to the open boxes; true when it was one of theirs.
 bool HandleBoxEvent(XEvent &Event);
+// Closes the boxes' font before the connection closes.
 void StopX11MessageBoxes();
 
 } // namespace TavrixDetail

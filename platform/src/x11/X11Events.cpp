@@ -319,7 +319,11 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
             static_cast<Atom>(Event.xclient.data.l[0]) == X.WmDeleteWindow && !InputBlocked())
             SendToForm(Window, WM_CLOSE, 0, 0);
         break;
-    case FocusIn: RefreshHeldState(); break;
+    case FocusIn:
+        RefreshHeldState();
+        FocusInputContext(Window, true);
+        break;
+    case FocusOut: FocusInputContext(Window, false); break;
     case KeyPress:
     case KeyRelease: DeliverKey(Window, Event.xkey); break;
     case MotionNotify:
@@ -338,6 +342,10 @@ void Dispatch(XEvent &Event) {
     TrackHeldState(Event);
     if (HandleBoxEvent(Event) || XFilterEvent(&Event, None))
         return; // a box's, or the input method's
+    if (Event.type == MappingNotify) {
+        KeyboardMappingChanged(Event.xmapping);
+        return;
+    }
     TX11Window *Window = FindX11Window(Event.xany.window);
     if (!Window)
         return;
