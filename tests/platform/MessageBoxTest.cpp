@@ -66,6 +66,28 @@ TEST_F(MessageBoxTest, WindowsBoxTellsItsOwnerAndCaption) {
     EXPECT_EQ(Asked[0].Style, MB_OK | MB_ICONINFORMATION);
 }
 
+// A handler may destroy the box's owner while the box is open (here the answerer, which runs on
+// every turn of the box's loop): the box closes as ever, and nothing touches the owner after.
+TEST_F(MessageBoxTest, TheOwnerDestroyedWhileItsBoxIsOpenIsLeftAlone) {
+    const std::string Title = "Właściciel znika";
+    auto Owner = TestSupport::MakeForm<TRecordingForm>();
+    Owner->Show();
+    bool Destroyed = false;
+    const Clock::time_point Asked = Clock::now();
+    AnswerWith([&](const TShownBox &) {
+        if (Destroyed || Clock::now() - Asked >= EventTimeout)
+            return true;
+        if (!XTools::VisibleWindowsNamed(Title).empty()) {
+            Owner.reset();
+            Destroyed = true;
+        }
+        return false;
+    });
+    EXPECT_EQ(MessageBoxA(Owner->Handle(), "Tekst", Title.c_str(), MB_OK), IDOK);
+    EXPECT_TRUE(Destroyed) << "the box did not open";
+    EXPECT_TRUE(XTools::VisibleWindowsNamed(Title).empty());
+}
+
 // Pixels of the information icon's blue disc in the window.
 int IconBluePixels(unsigned long Window) {
     return XTools::CountPixels(Window, [](unsigned char R, unsigned char G, unsigned char B) {

@@ -37,7 +37,7 @@ struct TDriverCase {
 TEST(SdlLoadTest, SdlIsLoadedWhenTheVideoStartsAndTheFormDrawsItsPictureThen) {
     const TDriverCase Cases[] = {
         {"SDL's offscreen driver, no display", Offscreen},
-        {"the X server", ""},
+        {"SDL's X11 driver", "TAVRIX_BACKEND=sdl2"},
     };
     for (const TDriverCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);

@@ -286,9 +286,11 @@ void TSdl2Backend::RunMessageBox(const TavrixTesting::TShownBox &Shown) {
         WriteNoticeLine(Shown.Title, Shown.Text);
     if (!Box.Opened())
         return;
+    // A handler may destroy the owner while the box is open: it is found again by its id.
+    const Uint32 OwnerId = Shown.Owner ? SDL_GetWindowID(SdlWindow(Shown.Owner).Sdl) : 0;
     RunBoxLoop(Shown, Box.Dismissed());
-    if (Shown.Owner)
-        SDL_RaiseWindow(SdlWindow(Shown.Owner).Sdl);
+    if (SDL_Window *Owner = OwnerId ? SDL_GetWindowFromID(OwnerId) : nullptr)
+        SDL_RaiseWindow(Owner);
 }
 
 void StopMessageBoxes() {
