@@ -396,10 +396,10 @@ void RunX11MessageBox(const TavrixTesting::TShownBox &Shown) {
     if (!Font())
         WriteNoticeLine(Shown.Title, Shown.Text);
     RunBoxLoop(Shown, Box.Dismissed());
-    // A handler may have destroyed the owner while the box was open.
-    auto *Owner = static_cast<TX11Window *>(Shown.Owner);
-    if (Owner && IsLiveWindow(Owner))
-        RaiseAndActivate(Owner->Xid);
+    // A handler may have destroyed the owner while the box was open: it is looked up before it
+    // is touched.
+    if (Shown.Owner && IsLiveWindow(Shown.Owner))
+        RaiseAndActivate(static_cast<TX11Window *>(Shown.Owner)->Xid);
 }
 
 bool HandleBoxEvent(XEvent &Event) {

@@ -382,7 +382,7 @@ TX11Window *FindX11Window(::Window Xid) {
     return Found == Windows().end() ? nullptr : Found->second;
 }
 
-bool IsLiveWindow(const TX11Window *Window) {
+bool IsLiveWindow(const TavrixWindow *Window) {
     return std::any_of(Windows().begin(), Windows().end(),
                        [Window](const auto &Entry) { return Entry.second == Window; });
 }

@@ -63,7 +63,7 @@ namespace TavrixDetail {
 // The form window of the X window, null for none (a box's, or one already destroyed).
 TX11Window *FindX11Window(::Window Xid);
 // Whether the object is still a form window: a hook may destroy its form in any message.
-bool IsLiveWindow(const TX11Window *Window);
+bool IsLiveWindow(const TavrixWindow *Window);
 // Sends the message to the window's form; false when the hook destroyed it.
 bool SendToForm(TX11Window &Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 // X11's scale as last read for a new window (Xft.dpi); 1 before the first.
