@@ -2,7 +2,7 @@
 # Installs what the benchmarks need, builds them (RelWithDebInfo, in build-bench), runs every
 # benchmark on a private Xvfb with openbox, and writes docs/benchmarks.md: how to run them,
 # what each compares, and this run's figures with their baselines and ratios.
-# Usage: tools/run-benchmarks.sh   (about 5 minutes on 2 cores, most of it spent on purpose:
+# Usage: tools/run-benchmarks.sh   (about 7 minutes on 2 cores, most of it spent on purpose:
 # the spins and the memory runs last as long as they last)
 set -euo pipefail
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
@@ -23,7 +23,7 @@ if [ "${1:-}" = --on-display ]; then
     }
   }
   # Start-up first, while the machine is as quiet as it will be.
-  run 10-startup "$build/bench/process/process_bench" startup --rounds 15
+  run 10-startup "$build/bench/process/process_bench" startup --rounds 15 --runs 3
   run 15-compiles "$build/bench/process/process_bench" compiles --rounds 5
   run 20-costs "$build/bench/process/process_bench" costs --rounds 15
   run 30-spin "$build/bench/process/process_bench" spin --rounds 3 --seconds 5
@@ -164,17 +164,22 @@ EOF
   time per tick is mostly llvmpipe's rendering threads, in the demo and in the baselines alike:
   a spinning sphere keeps about one core busy under software GL.
 - **Start-up.** Both programs pay about the same for the GL driver (libGL, Mesa's llvmpipe and
-  LLVM): in the demo inside its GL window and context, in the baseline inside `glutInit` and
-  `glutCreateWindow`. The demo's extra time lies in the rows the baseline has no counterpart
-  for. Exec and linking: SDL2 as Debian builds it brings some 35 libraries of its own (ALSA,
-  PulseAudio with libsndfile and its codecs, systemd, libgcrypt, Wayland, libdecor, libdrm,
-  libgbm, libxkbcommon); the message boxes' libraries (SDL2_ttf, fontconfig and their chain) are
-  loaded only when the first box opens. The bare SDL2 program, linked with SDL2 and GL alone,
-  reaches `main` about 2 ms before the demo, which loads libGLU, libstdc++ and libjpeg as the
-  baseline does. SDL's video init: two X connections and some 80 exchanges with the server
-  (XRandR, XKB, XInput2), and the X input method, which parses no Compose table (the layer gives
-  it `XCOMPOSEFILE=/dev/null` while SDL starts, and no session bus, so no D-Bus autolaunch
-  either) and costs about 1 ms in either locale. Then the hidden window, and the three frames
+  LLVM): in the demo inside its first GLX call (`glXChooseFBConfig`, the pixel format), in the
+  baseline inside `glutInit`. The demo's extra time lies in the rows the baseline has no
+  counterpart for. On X11 the demo runs on the layer's native X11 backend (Xlib and GLX) and
+  links no SDL: it reaches `main` with fewer shared objects than the baseline; SDL2 with its
+  some 35 libraries (ALSA, PulseAudio with libsndfile and its codecs, systemd, libgcrypt,
+  Wayland, libdecor) is loaded only where its backend runs (Wayland, SDL's offscreen driver,
+  `TAVRIX_BACKEND=sdl2`), and the message boxes' font libraries (Xft, fontconfig and their
+  chain) only when the first box opens. Video start: one X connection, every atom in one
+  request, and the X input method, which parses no Compose table (the layer gives it
+  `XCOMPOSEFILE=/dev/null` while it opens) and costs about 0.2 ms. Loading the GL driver's
+  libraries on a helper thread while the video starts was tried and left out: it saved about
+  9 ms on SDL's path, where SDL's video start is long, but cost about 3 ms on the native one
+  (the input method's open waited for the dynamic loader, which the helper held), and a
+  program that ended before the helper was done crashed in LLVM's static destructors at exit
+  (5 of 60 runs of a probe that opens a window without GL). Then the hidden window, and the
+  three frames
   drawn while hidden. The first of them does Mesa's first-use work, which the baseline does in
   its first frame: about half of the main thread's time goes to page faults (the driver's and
   LLVM's code run for the first time, the window's buffers), the rest to llvmpipe building its
@@ -190,7 +195,9 @@ EOF
   shown frame" about 8 ms longer). Both halves are needed: the stand-in alone left four of the
   six, a one-level stand-in two.
   The costs table prices what environment variables alone can remove; what is left is the
-  layer's own work.
+  layer's own work. The demo's first shown frame has the client area that the window manager's
+  frame leaves of its 870 × 500 window (868 × 475 under openbox), as the native backend fits the
+  frame before the window is first drawn; the baseline asks for an 870 × 500 client area.
 - **Memory over key storms.** Resident memory grows once for every combination of the lights
   and the fog that is drawn for the first time, and never again for it: the growth follows the
   "new lights-and-fog mixes" column, not the keys or the frames; a storm of known mixes (storm 1

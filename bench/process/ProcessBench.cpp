@@ -3,8 +3,10 @@
 // frame stamp library preloaded (bench/stamp/FrameStamp.c), so that neither binary carries any
 // timing code. Needs a display: run it with tools/with-xvfb.sh.
 //
-//   process_bench startup [--rounds N]   fork to the first swap on the shown window, in the
-//                                        C.UTF-8 and the C locale, with the phases in between
+//   process_bench startup [--rounds N] [--runs R]
+//                                        fork to the first swap on the shown window, in the
+//                                        C.UTF-8 and the C locale, with the phases in between;
+//                                        the whole comparison R times, the ratios' median
 //   process_bench compiles [--rounds N]  llvmpipe's shader compiles before each frame up to the
 //                                        first shown one
 //   process_bench costs [--rounds N]     what each removable start-up cost of the demo would
@@ -30,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -382,23 +385,47 @@ std::string LibrariesAtMain(const TProgram &Program) {
            (Fonts.empty() ? std::string() : "; for text only: " + Fonts);
 }
 
-void Startup(int Rounds) {
+void Startup(int Rounds, int Runs) {
     std::string Text = "### Start-up to the first shown frame\n\n";
     Text += Format("Fork to the return of the first buffer swap on a viewable window, %d rounds "
                    "of the three programs in turn; medians.\n\n",
                    Rounds);
+    // The first run's figures in full; the ratio of every run, as one run's ratio moves by a
+    // few hundredths with the machine's load.
+    std::map<std::string, std::vector<double>> Ratios;
     Text += "| locale (`LC_ALL`) | demo ms | freeglut baseline ms | ratio | demo − baseline, "
             "median of the rounds ms | bare SDL2 ms | demo / bare SDL2 |\n"
             "| --- | ---: | ---: | ---: | ---: | ---: | ---: |\n";
     std::map<std::string, std::vector<std::vector<TStart>>> ByLocale;
-    for (const char *Locale : {"C.UTF-8", "C"}) {
-        const TEnvironment Env{{"LC_ALL", Locale}};
-        auto Starts = StartRounds({{Demo, Env}, {Freeglut, Env}, {BareSdl, Env}}, Rounds);
-        const double D = Median(Totals(Starts[0])), F = Median(Totals(Starts[1])),
-                     S = Median(Totals(Starts[2]));
-        Text += Format("| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", Locale, D, F, D / F,
-                       MedianDifference(Starts[0], Starts[1]), S, D / S);
-        ByLocale[Locale] = std::move(Starts);
+    for (int Run = 0; Run < Runs; ++Run)
+        for (const char *Locale : {"C.UTF-8", "C"}) {
+            const TEnvironment Env{{"LC_ALL", Locale}};
+            auto Starts = StartRounds({{Demo, Env}, {Freeglut, Env}, {BareSdl, Env}}, Rounds);
+            const double D = Median(Totals(Starts[0])), F = Median(Totals(Starts[1])),
+                         S = Median(Totals(Starts[2]));
+            Ratios[Locale].push_back(D / F);
+            if (Run > 0)
+                continue;
+            Text += Format("| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", Locale, D, F,
+                           D / F, MedianDifference(Starts[0], Starts[1]), S, D / S);
+            ByLocale[Locale] = std::move(Starts);
+        }
+    if (Runs > 1) {
+        Text += Format("\nThe demo against the baseline in each of %d runs of the whole "
+                       "comparison, and the median of the runs:\n\n| locale (`LC_ALL`) |",
+                       Runs);
+        for (int Run = 1; Run <= Runs; ++Run)
+            Text += Format(" run %d |", Run);
+        Text += " median |\n| --- |";
+        for (int Run = 0; Run <= Runs; ++Run)
+            Text += " ---: |";
+        Text += "\n";
+        for (const char *Locale : {"C.UTF-8", "C"}) {
+            Text += Format("| %s |", Locale);
+            for (const double Ratio : Ratios[Locale])
+                Text += Format(" %.2f |", Ratio);
+            Text += Format(" %.2f |\n", Median(Ratios[Locale]));
+        }
     }
     const auto &Utf8 = ByLocale["C.UTF-8"];
     const TMark *DemoShown = Find(Utf8[0].front().Marks, "shown-swap");
@@ -850,7 +877,7 @@ int main(int Argc, char **Argv) {
     const int Rounds = Option(Argc, Argv, "--rounds", 0);
     const int Seconds = Option(Argc, Argv, "--seconds", 0);
     if (Command == "startup")
-        Startup(Rounds ? Rounds : 15);
+        Startup(Rounds ? Rounds : 15, std::max(1, Option(Argc, Argv, "--runs", 1)));
     else if (Command == "compiles")
         Compiles(Rounds ? Rounds : 5);
     else if (Command == "costs")
