@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../Backend.h"
+#include "../xlib/XlibCommon.h"
 #include "SdlCalls.h"
 
 #include <bitset>
@@ -154,11 +155,7 @@ void *X11Connection(SDL_Window *Window);
 void WriteLegacyTitle(SDL_Window *Window);
 // Returns when the connection has input or the time is up.
 void WaitForX11Input(void *Connection, Clock::duration Timeout);
-void HandleDisplayErrors();
-// Says "the connection to the display was lost" on standard error and ends the program at once
-// with exit code 0: nothing can be shown or closed cleanly without the display, and tearing down
-// would wait on the dead connection.
-[[noreturn]] void EndForLostDisplay();
+// HandleDisplayErrors and EndForLostDisplay: XlibCommon.h.
 
 // The window's scale (Scale.cpp).
 // Reads X11's Xft.dpi for a new, hidden form window and gives it the device size and place of
