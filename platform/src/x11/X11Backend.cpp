@@ -418,6 +418,37 @@ void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height) {
                           static_cast<unsigned>(std::max(1, Height)));
 }
 
+namespace {
+
+// GL draws at the size the server gives the window as soon as the window manager has given it,
+// while the form knows the size the last ConfigureNotify told: until the window manager has
+// answered the fit, a paint (and a capture of it) would draw at the old size. It answers within
+// milliseconds, with the size asked for or one of its own; a second is the most this waits for
+// one that never does.
+void AwaitAnswer(TX11Window &Window, int Width, int Height) {
+    const auto Until = Clock::now() + std::chrono::seconds(1);
+    const int OldWidth = Window.DeviceWidth, OldHeight = Window.DeviceHeight;
+    Display *Server = X11().Server;
+    for (;;) {
+        XEvent Event;
+        if (XCheckTypedWindowEvent(Server, Window.Xid, ConfigureNotify, &Event)) {
+            // Taken ahead of the events before it: the next expose tells the form the size.
+            Window.DeviceWidth = Event.xconfigure.width;
+            Window.DeviceHeight = Event.xconfigure.height;
+            if ((Window.DeviceWidth == Width && Window.DeviceHeight == Height) ||
+                Window.DeviceWidth != OldWidth || Window.DeviceHeight != OldHeight)
+                return;
+            continue;
+        }
+        const auto Now = Clock::now();
+        if (Now >= Until)
+            return;
+        WaitForConnection(Server, Until - Now);
+    }
+}
+
+} // namespace
+
 // Matches the outer size to the resource once the window manager has put its frame around
 // the window (_NET_FRAME_EXTENTS): the client area has the resource's client size where it
 // gives one, else the outer size less the frame, and the form learns the outer size around
@@ -443,10 +474,14 @@ void FitFrame(TX11Window &Window) {
     const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.Scale); };
     const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.Scale); };
     // With the default gravity the window manager puts the frame's corner at the place asked.
-    PlaceWindow(Window, Device(Form.Left()), Device(Form.Top()),
-                GivenWidth ? Device(Resource.ClientWidth) : Device(Form.Width()) - Left - Right,
-                GivenHeight ? Device(Resource.ClientHeight) : Device(Form.Height()) - Top - Bottom);
+    const int Width = std::max(1, GivenWidth ? Device(Resource.ClientWidth)
+                                             : Device(Form.Width()) - Left - Right);
+    const int Height = std::max(1, GivenHeight ? Device(Resource.ClientHeight)
+                                               : Device(Form.Height()) - Top - Bottom);
+    PlaceWindow(Window, Device(Form.Left()), Device(Form.Top()), Width, Height);
     XFlush(X11().Server);
+    if (Width != Window.DeviceWidth || Height != Window.DeviceHeight)
+        AwaitAnswer(Window, Width, Height);
     if (GivenWidth || GivenHeight)
         SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),
                      GivenHeight ? Resource.ClientHeight + Logical(Top + Bottom) : Form.Height());
