@@ -91,6 +91,15 @@ void MakeXWindow(TX11Window &Window, Visual *Kind, int Depth, Colormap Colours) 
     WriteTitle(Window);
     Windows()[Window.Xid] = &Window;
     Window.InputContext = CreateInputContext(X, Window.Xid);
+    // The frame the window manager will put around it, told (as _NET_FRAME_EXTENTS) while the
+    // program sets itself up: the show can then fit the frame before the map (EWMH).
+    XEvent Request{};
+    Request.xclient.type = ClientMessage;
+    Request.xclient.window = Window.Xid;
+    Request.xclient.message_type = X.NetRequestFrameExtents;
+    Request.xclient.format = 32;
+    XSendEvent(X.Server, RootWindow(X.Server, X.Screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &Request);
 }
 
 // Frees the X window and what belongs to it; the object stays.
@@ -157,6 +166,7 @@ public:
                          const_cast<char *>("_NET_WM_STATE_MAXIMIZED_HORZ"),
                          const_cast<char *>("_NET_WM_STATE_HIDDEN"),
                          const_cast<char *>("_NET_FRAME_EXTENTS"),
+                         const_cast<char *>("_NET_REQUEST_FRAME_EXTENTS"),
                          const_cast<char *>("UTF8_STRING")};
         Atom *const Into[] = {&X.WmProtocols,
                               &X.WmDeleteWindow,
@@ -167,6 +177,7 @@ public:
                               &X.NetWmStateMaximizedHorz,
                               &X.NetWmStateHidden,
                               &X.NetFrameExtents,
+                              &X.NetRequestFrameExtents,
                               &X.Utf8String};
         constexpr int Count = sizeof Names / sizeof Names[0];
         Atom Atoms[Count] = {};
@@ -231,9 +242,13 @@ public:
 
     void ShowFormWindow(HWND Handle) override {
         TX11Window &Window = Own(Handle);
+        Window.Visible = true;
+        // Where the window manager has told the frame already, the window takes its size
+        // before the map: its first paint is at the size it keeps. Else the fit comes once the
+        // frame is told.
+        FitFrame(Window, false);
         XMapWindow(X11().Server, Window.Xid);
         XFlush(X11().Server);
-        Window.Visible = true;
     }
 
     TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
@@ -443,7 +458,7 @@ void AwaitAnswer(TX11Window &Window, int Width, int Height) {
         const auto Now = Clock::now();
         if (Now >= Until)
             return;
-        WaitForConnection(Server, Until - Now);
+        WaitForMoreInput(Server, Until - Now);
     }
 }
 
@@ -453,7 +468,7 @@ void AwaitAnswer(TX11Window &Window, int Width, int Height) {
 // the window (_NET_FRAME_EXTENTS): the client area has the resource's client size where it
 // gives one, else the outer size less the frame, and the form learns the outer size around
 // it. Without a window manager there is never a frame.
-void FitFrame(TX11Window &Window) {
+void FitFrame(TX11Window &Window, bool Mapped) {
     // A maximised window keeps the size the window manager gave it; the fit waits for the
     // restore, so that the normal size is the resource's.
     if (Window.FrameFitted || !Window.Visible || Window.Maximized)
@@ -480,7 +495,8 @@ void FitFrame(TX11Window &Window) {
                                                : Device(Form.Height()) - Top - Bottom);
     PlaceWindow(Window, Device(Form.Left()), Device(Form.Top()), Width, Height);
     XFlush(X11().Server);
-    if (Width != Window.DeviceWidth || Height != Window.DeviceHeight)
+    // A window manager answers an unmapped window's request before the map that follows it.
+    if (Mapped && (Width != Window.DeviceWidth || Height != Window.DeviceHeight))
         AwaitAnswer(Window, Width, Height);
     if (GivenWidth || GivenHeight)
         SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),

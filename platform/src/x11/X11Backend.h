@@ -25,7 +25,8 @@ struct TX11Connection {
     XIM InputMethod = nullptr; // null where none opens: keys then type through XLookupString
     Atom WmProtocols = None, WmDeleteWindow = None, NetWmName = None, NetWmPid = None,
          NetWmState = None, NetWmStateMaximizedVert = None, NetWmStateMaximizedHorz = None,
-         NetWmStateHidden = None, NetFrameExtents = None, Utf8String = None;
+         NetWmStateHidden = None, NetFrameExtents = None, NetRequestFrameExtents = None,
+         Utf8String = None;
 };
 TX11Connection &X11();
 
@@ -75,8 +76,9 @@ std::vector<unsigned long> WindowProperty(const TX11Window &Window, Atom Propert
 // Moves and sizes the window, in device pixels; the size counts once the server tells it.
 void PlaceWindow(TX11Window &Window, int X, int Y, int Width, int Height);
 // Matches the outer size to the resource once the window manager's frame has arrived; nothing
-// before, after the first fit, or while the window is maximised.
-void FitFrame(TX11Window &Window);
+// before, after the first fit, or while the window is maximised. A mapped window waits for the
+// window manager's answer; an unmapped one (Mapped false: the show, before the map) need not.
+void FitFrame(TX11Window &Window, bool Mapped = true);
 
 // A pixel format that ChooseFormat found: GLX's framebuffer configuration.
 struct TGlxFormat final : TFormatCandidate {

@@ -50,14 +50,25 @@ double ReadXftDpi(Display *Server) {
     return Dpi;
 }
 
-void WaitForConnection(Display *Server, Clock::duration Timeout, int Also) {
-    if (XPending(Server) > 0) // already read, or just flushed and answered
-        return;
+namespace {
+// Waits to the nanosecond for input on the connection, or on Also where it is not -1.
+void PollConnection(Display *Server, Clock::duration Timeout, int Also) {
     const auto Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(Timeout);
     const timespec Wait{static_cast<time_t>(Nanoseconds.count() / 1000000000),
                         static_cast<long>(Nanoseconds.count() % 1000000000)};
     pollfd Input[] = {{ConnectionNumber(Server), POLLIN, 0}, {Also, POLLIN, 0}};
     ppoll(Input, Also >= 0 ? 2 : 1, &Wait, nullptr);
+}
+} // namespace
+
+void WaitForConnection(Display *Server, Clock::duration Timeout, int Also) {
+    if (XPending(Server) > 0) // already read, or just flushed and answered
+        return;
+    PollConnection(Server, Timeout, Also);
+}
+
+void WaitForMoreInput(Display *Server, Clock::duration Timeout) {
+    PollConnection(Server, Timeout, -1);
 }
 
 // Only write and _exit: Xlib calls it from inside a failed request.

@@ -21,6 +21,9 @@ double ReadXftDpi(Display *Server);
 // Returns when the connection has input, Also has input (-1: none) or the time is up; the
 // wait is to the nanosecond.
 void WaitForConnection(Display *Server, Clock::duration Timeout, int Also = -1);
+// Returns when the server has sent more than Xlib has read, or the time is up: for a wait on one
+// event while others are queued (after a search of the queue, which reads what has come).
+void WaitForMoreInput(Display *Server, Clock::duration Timeout);
 // Ends the program as EndForLostDisplay when the connection is lost; lets errors about a
 // window gone a moment ago pass and reports other protocol errors on standard error.
 void HandleDisplayErrors();
