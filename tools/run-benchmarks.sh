@@ -196,8 +196,9 @@ EOF
   six, a one-level stand-in two.
   The costs table prices what environment variables alone can remove; what is left is the
   layer's own work. The demo's first shown frame has the client area that the window manager's
-  frame leaves of its 870 × 500 window (868 × 475 under openbox), as the native backend fits the
-  frame before the window is first drawn; the baseline asks for an 870 × 500 client area.
+  frame leaves of its 870 × 500 window (868 × 475 under openbox): the native backend asks for
+  the frame when it makes the window and fits it before the map, so the window is never drawn
+  at another size; the baseline asks for an 870 × 500 client area.
 - **Memory over key storms.** Resident memory grows once for every combination of the lights
   and the fog that is drawn for the first time, and never again for it: the growth follows the
   "new lights-and-fog mixes" column, not the keys or the frames; a storm of known mixes (storm 1
