@@ -533,8 +533,10 @@ void Costs(int Rounds) {
     struct TPhase {
         const char *Name, *From, *To;
     };
-    const TPhase VideoInit{"SDL video init", "video-init<", "video-init>"};
-    const TPhase GlWindow{"GL window and context", "gl-window<", "context>"};
+    // The demo's X11 path: the native backend's marks.
+    const TPhase VideoInit{"video start: the X connection, atoms, input method", "x-open<",
+                           "x-window<"};
+    const TPhase GlWindow{"GL driver, window and context", "fbconfig<", "make-current>"};
     const TPhase Linking{"exec and linking", "", "main"};
     struct TVariant {
         const char *What;
@@ -548,9 +550,6 @@ void Costs(int Rounds) {
         {"`XMODIFIERS=@im=none`", With({{"XMODIFIERS", "@im=none"}}), VideoInit},
         {"`DBUS_SESSION_BUS_ADDRESS=disabled:` (no autolaunch, no IBus)",
          With({{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}), VideoInit},
-        {"`SDL_VIDEO_X11_XRANDR=0`", With({{"SDL_VIDEO_X11_XRANDR", "0"}}), VideoInit},
-        {"`SDL_VIDEO_X11_XINERAMA=0`, `SDL_VIDEO_X11_XVIDMODE=0`",
-         With({{"SDL_VIDEO_X11_XINERAMA", "0"}, {"SDL_VIDEO_X11_XVIDMODE", "0"}}), VideoInit},
         {"`LP_NUM_THREADS=2` (llvmpipe's threads as on a 2-core machine)",
          With({{"LP_NUM_THREADS", "2"}}), GlWindow},
     };
