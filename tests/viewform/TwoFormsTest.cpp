@@ -117,9 +117,10 @@ bool ShowsColour(TColor Colour, double Share) {
         5s);
 }
 
-// A fifth of a client area: enough to tell a window of the colour from none, however a
-// compositor that places windows itself lays them over each other.
-constexpr double Seen = 0.2;
+// A twentieth of a client area: enough to tell a window of the colour from none (a form that
+// drew into the other's context shows none of its new colour), however much of it a
+// compositor that places windows itself (weston, at random) lays the other over.
+constexpr double Seen = 0.05;
 
 class TwoForms : public ::testing::Test {
 protected:

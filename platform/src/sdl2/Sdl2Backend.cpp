@@ -229,6 +229,11 @@ std::string TSdl2Backend::StartDriver(const std::string &Driver) {
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL 2.26 leaves the libdecor frame of a destroyed window alive, its callbacks pointing at
+    // the freed window: the compositor's next configure of it (when another window shows)
+    // crashes the program. Without libdecor a window has no title bar on a compositor that
+    // draws none itself (weston), but a program may open and close forms.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (std::string Why = StartSdlDriver(Driver); !Why.empty())
         return Why;
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
