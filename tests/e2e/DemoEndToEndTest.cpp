@@ -4,6 +4,7 @@
 // Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
 // the cases that watch it turn are skipped then.
 #include "NestedWeston.h"
+#include "SeenBox.h"
 
 #include <gtest/gtest.h>
 
@@ -1134,47 +1135,8 @@ TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
 
 namespace {
 
-// The demo's boxes on native Wayland, seen on weston's desktop: the box's light grey (240) and
-// its button's face (225), colours that neither weston's desktop nor the demo's frame has.
-bool IsBoxGrey(const TShot &Shot, int X, int Y, std::uint8_t Grey) {
-    const size_t At = (static_cast<size_t>(Y) * Shot.Width + X) * 3;
-    return Shot.Rgb[At] == Grey && Shot.Rgb[At + 1] == Grey && Shot.Rgb[At + 2] == Grey;
-}
-
-// The box around the pixels of the grey, where more than Least of them make a row; empty when
-// none is on the desktop.
-TRect GreyArea(const TShot &Shot, std::uint8_t Grey, int Least) {
-    int Left = Shot.Width, Right = -1, Top = Shot.Height, Bottom = -1;
-    for (int Y = 0; Y < Shot.Height; ++Y) {
-        int InRow = 0, RowLeft = Shot.Width, RowRight = -1;
-        for (int X = 0; X < Shot.Width; ++X)
-            if (IsBoxGrey(Shot, X, Y, Grey)) {
-                ++InRow;
-                RowLeft = std::min(RowLeft, X);
-                RowRight = std::max(RowRight, X);
-            }
-        if (InRow > Least) {
-            Left = std::min(Left, RowLeft);
-            Right = std::max(Right, RowRight);
-            Top = std::min(Top, Y);
-            Bottom = std::max(Bottom, Y);
-        }
-    }
-    return Right < 0 ? TRect{} : TRect{Left, Top, Right - Left + 1, Bottom - Top + 1};
-}
-
-// A box on the desktop: its area and its OK button's face, empty while none is seen.
-struct TSeenBox {
-    TRect Area, Button;
-    bool Seen() const { return Area.Width > 0 && Button.Width > 0; }
-};
-
-TSeenBox SeenBox(const TShot &Desktop) {
-    TSeenBox Box{GreyArea(Desktop, 240, 100), GreyArea(Desktop, 225, 40)};
-    if (!Box.Seen() || !Box.Area.Contains(Box.Button.X, Box.Button.Y))
-        return {};
-    return Box;
-}
+using TestSupport::SeenBox;
+using TestSupport::TSeenBox;
 
 // A weston nested in the test display for each test, the demo on SDL's Wayland driver under it
 // (started by the test), and what the test sees of weston's desktop.
