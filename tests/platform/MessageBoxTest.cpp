@@ -3,6 +3,7 @@
 // user's key or click; with TAVRIX_TEST_BOXES_ON_WESTON set, seen and dismissed the same on
 // SDL's Wayland driver under a weston nested in the test display.
 #include "NestedWeston.h"
+#include "PictureForm.h"
 #include "RecordingForm.h"
 #include "SeenBox.h"
 
@@ -134,6 +135,43 @@ TEST_F(MessageBoxTest, TheInformationStyleShowsTheInformationIcon) {
         else
             EXPECT_EQ(Blue, 0);
     }
+}
+
+// A viewer's context behind an open box, on either SDL driver and natively: while the box is seen
+// (BoxSeen), and after it, the context is current and the viewer's clears reach its buffer.
+// SDL draws a box on Wayland through a GL renderer of its own.
+void ExpectTheViewersContextKeptBehindABox(const std::function<bool()> &BoxSeen) {
+    auto Viewer = TestSupport::MakeForm<TPictureForm>();
+    Viewer->Show();
+    const auto ClearsItsBuffer = [&Viewer] {
+        if (wglGetCurrentContext() != Viewer->Context)
+            return false;
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char Pixel[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, Pixel);
+        return Pixel[0] == 0 && Pixel[1] == 0 && Pixel[2] == 255;
+    };
+    bool Seen = false, KeptWhileOpen = true;
+    const Clock::time_point Asked = Clock::now();
+    TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
+        if (!Seen && BoxSeen()) {
+            Seen = true;
+            return false; // once more, drawn at least once since
+        }
+        KeptWhileOpen = KeptWhileOpen && (!Seen || ClearsItsBuffer());
+        return Seen || Clock::now() - Asked >= EventTimeout;
+    });
+    MessageBoxA(Viewer->Handle(), "Tekst", "Kontekst", MB_OK);
+    TestSupport::InstallDefaultBoxAnswerer();
+    ASSERT_TRUE(Seen) << "the box was not seen";
+    EXPECT_TRUE(KeptWhileOpen) << "another context was current while the box was open";
+    EXPECT_TRUE(ClearsItsBuffer()) << "another context (or none) is current after the box";
+}
+
+TEST_F(MessageBoxTest, TheViewersContextStaysCurrentBehindTheBox) {
+    ExpectTheViewersContextKeptBehindABox(
+        [] { return !XTools::VisibleWindowsNamed("Kontekst").empty(); });
 }
 
 // Dismisses the open box the way a user would, given its window.
@@ -330,6 +368,10 @@ TEST_F(MessageBoxOnWaylandTest, UserDismissesTheBoxWithAKeyOrTheButton) {
         EXPECT_FALSE(TimedOut) << "the box stayed open";
         EXPECT_TRUE(BoxGone());
     }
+}
+
+TEST_F(MessageBoxOnWaylandTest, TheViewersContextStaysCurrentBehindTheBox) {
+    ExpectTheViewersContextKeptBehindABox([] { return Box().Seen(); });
 }
 
 // As on X11: a handler destroys the box's owner while the box is open.
