@@ -220,9 +220,6 @@ std::string TSdl2Backend::StartDriver(const std::string &Driver) {
         return "";
     if (std::string Why = LoadSdl(); !Why.empty())
         return Why;
-    // Message boxes draw into window surfaces; without this SDL would give them a hidden GL
-    // context of their own and make it current behind the form's back.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Win32's double click: 500 ms, within a 4-pixel square.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
@@ -239,6 +236,11 @@ std::string TSdl2Backend::StartDriver(const std::string &Driver) {
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         HandleDisplayErrors();
     GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    // Message boxes draw into window surfaces. X11 has the server's own: without "0" SDL would
+    // remake a box's window for OpenGL, with a hidden renderer whose context stays current
+    // behind the form's back. Wayland has none but the renderer's, which the boxes take, giving
+    // the form's context back after each call.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, GWayland ? "1" : "0");
     GOffscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     GVideoReady = true;
     return "";
