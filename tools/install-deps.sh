@@ -4,12 +4,10 @@
 # under Wine. Uses sudo when not run as root.
 set -euo pipefail
 
-# libdecor-0-plugin-1-cairo: the title bar that libdecor draws for SDL's windows on Wayland.
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
       libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxft-dev fonts-dejavu-core
       xvfb xauth
-      x11-utils imagemagick
-      libdecor-0-plugin-1-cairo)
+      x11-utils imagemagick)
 # clang: the package tests build a viewer with a compiler whose default standard is C++14.
 test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
       weston x11-xkb-utils x11-xserver-utils clang)

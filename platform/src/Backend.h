@@ -41,7 +41,7 @@
 //   X11Window.cpp     SDL's x11 driver: window ids and the connection, over the shared Xlib
 //                     helpers
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes, the lost
-//                     compositor, the libdecor frame of a destroyed window
+//                     compositor
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
 //                     places and mouse positions

@@ -195,7 +195,7 @@ public:
             return;
         UnregisterTarget(FWindow);
         const TKeptContext Kept; // the renderer's context goes with the window
-        DestroyShownWindow(FWindow);
+        SDL_DestroyWindow(FWindow);
     }
 
     bool Opened() const { return FWindow != nullptr; }

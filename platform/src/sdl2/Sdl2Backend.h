@@ -141,8 +141,6 @@ void EndIfCompositorLost(SDL_Window *Window);
 // SDL_ShowWindow; on Wayland, ends the program as EndForLostDisplay when the compositor's
 // connection is lost while SDL waits for the window's first configure.
 void ShowWindowWatchingCompositor(SDL_Window *Window);
-// SDL_DestroyWindow; on Wayland, the libdecor frame of a window that was shown goes with it.
-void DestroyShownWindow(SDL_Window *Window);
 void ExpectOwnStateChange(TSdlWindow &Window, bool Maximize);
 // Whether a report of maximise or restore is the compositor's answer to the program's own.
 bool AwaitingOwnStateChange(const TSdlWindow &Window);

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <dlfcn.h>
 #include <thread>
 
@@ -89,54 +88,6 @@ void ExpectOwnStateChange(TSdlWindow &Window, bool Maximize) {
 
 bool AwaitingOwnStateChange(const TSdlWindow &Window) {
     return Clock::now() < Window.OwnStateChangeUntil;
-}
-
-namespace {
-
-// A call of a library that SDL has loaded already, or null.
-template <class TCall> TCall LoadedCall(const char *Library, const char *Name) {
-    void *Handle = dlopen(Library, RTLD_LAZY | RTLD_NOLOAD);
-    TCall Call = Handle ? reinterpret_cast<TCall>(dlsym(Handle, Name)) : nullptr;
-    if (Handle)
-        dlclose(Handle); // SDL keeps its own reference
-    return Call;
-}
-
-// The libdecor frame of a window that has one: libdecor listens to the window's xdg_toplevel
-// with the frame as the listener's data.
-void *LibdecorFrame(SDL_Window *Window) {
-    using TProxyCall = void *(*)(void *);
-    static const auto UserData =
-        LoadedCall<TProxyCall>("libwayland-client.so.0", "wl_proxy_get_user_data");
-    static const auto Listener =
-        LoadedCall<TProxyCall>("libwayland-client.so.0", "wl_proxy_get_listener");
-    SDL_SysWMinfo Info;
-    SDL_VERSION(&Info.version);
-    if (!UserData || !Listener || !SDL_GetWindowWMInfo(Window, &Info) ||
-        Info.subsystem != SDL_SYSWM_WAYLAND || !Info.info.wl.xdg_toplevel)
-        return nullptr;
-    Dl_info Owner;
-    if (!dladdr(Listener(Info.info.wl.xdg_toplevel), &Owner) || !Owner.dli_fname ||
-        !std::strstr(Owner.dli_fname, "libdecor"))
-        return nullptr; // SDL's own xdg_toplevel, without libdecor
-    return UserData(Info.info.wl.xdg_toplevel);
-}
-
-} // namespace
-
-// SDL 2.26 never releases the libdecor frame of a window that was shown: once the window is
-// destroyed, the compositor's next configure of it reaches the frame's callbacks with the
-// window's freed data. The window is hidden, its frame released, then the window destroyed (an
-// SDL that releases the frame itself when it hides the window leaves none to release here).
-void DestroyShownWindow(SDL_Window *Window) {
-    using TFrameCall = void (*)(void *);
-    static const auto Unref = LoadedCall<TFrameCall>("libdecor-0.so.0", "libdecor_frame_unref");
-    if (OnWayland() && Unref) {
-        SDL_HideWindow(Window);
-        if (void *Frame = LibdecorFrame(Window))
-            Unref(Frame);
-    }
-    SDL_DestroyWindow(Window);
 }
 
 } // namespace TavrixDetail
