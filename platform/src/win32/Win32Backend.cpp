@@ -268,10 +268,10 @@ HWND TWin32Backend::CreateFormWindow(TCustomForm &Form, int Left, int Top, int W
     RECT Outer{0, 0, DevicePixels(Width, Scale), DevicePixels(Height, Scale)};
     if ((GivenWidth || GivenHeight) && !AdjustWindowRectForDpi(Outer, Style, Dpi))
         ThrowFailure("Cannot create a window: AdjustWindowRectEx: " + LastErrorText());
-    int OuterWidth =
-        std::max(1, GivenWidth ? Outer.right - Outer.left : DevicePixels(Width, Scale));
-    int OuterHeight =
-        std::max(1, GivenHeight ? Outer.bottom - Outer.top : DevicePixels(Height, Scale));
+    int OuterWidth = std::max(1, GivenWidth ? static_cast<int>(Outer.right - Outer.left)
+                                            : DevicePixels(Width, Scale));
+    int OuterHeight = std::max(1, GivenHeight ? static_cast<int>(Outer.bottom - Outer.top)
+                                              : DevicePixels(Height, Scale));
     // Kept to the primary screen, as on the other backends.
     int X = DevicePixels(Left, Scale), Y = DevicePixels(Top, Scale);
     FitOnScreen(X, OuterWidth, 0, GetSystemMetrics(SM_CXSCREEN));
