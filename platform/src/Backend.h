@@ -44,7 +44,7 @@
 //                     compositor
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
-//                     places and mouse positions
+//                     places and mouse positions; the screen that windows are kept to
 // The native X11 backend (platform/src/x11, its header X11Backend.h):
 //   X11Backend.cpp    the connection and its atoms, form windows and their properties, the
 //                     frame fit, the backend object

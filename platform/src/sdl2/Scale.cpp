@@ -2,7 +2,7 @@
 // has logical sizes, places and mouse positions and a drawable of device pixels, and the
 // compositor's output scale comes with the size events. SDL's X11 driver knows no scale: the
 // layer reads Xft.dpi, as desktop toolkits do, when it makes a window, and scales what passes
-// between the form and SDL itself.
+// between the form and SDL itself. Either way a window is kept to the first display's bounds.
 #include "Sdl2Backend.h"
 
 namespace Tavrix {
