@@ -159,7 +159,8 @@ public:
     // window's drawing area (the resource's size until the window exists). A resource that
     // gives a client size has that client area, and the outer size reports it with the frame
     // around it once the frame is known (until then, and where no frame is reported, the
-    // client size alone).
+    // client size alone). A window is never made larger than its screen: one that would be
+    // gets the screen's size and corner, as its client size tells.
     int Left() const { return FLeft; }
     int Top() const { return FTop; }
     int Width() const { return FWidth; }
@@ -170,7 +171,8 @@ public:
     // Sizes, places and mouse positions of forms are logical pixels; OpenGL draws in device
     // pixels. The scale is the device pixels per logical pixel of the window's screen, as the
     // desktop keeps it (the Wayland output's scale, the Windows monitor's DPI, X11's Xft.dpi;
-    // 96 DPI is 1): 1, 1.5 at 144 DPI, 2 at 192 DPI; 1 until the window exists.
+    // 96 DPI is 1): 1, 1.5 at 144 DPI, 2 at 192 DPI; a DPI read is taken within 1 to 5 (96 to
+    // 480 DPI); 1 until the window exists.
     double ScaleFactor() const;
     // The size of the window's OpenGL drawable in device pixels: the client size at a scale of
     // 1, the client size times the scale, rounded to whole pixels, otherwise.

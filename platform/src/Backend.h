@@ -17,7 +17,8 @@
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input,
 //                     the count of make-current calls
-//   Scale.cpp         logical and device pixels, the scale of a DPI value
+//   Scale.cpp         logical and device pixels, the scale of a DPI value and its bounds,
+//                     windows and boxes kept to the screen
 //   KeyCharacters.cpp without Win32: the characters of a key-down as TranslateMessage makes
 //                     them, UTF-16
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
@@ -44,7 +45,7 @@
 //                     compositor
 //   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
-//                     places and mouse positions
+//                     places and mouse positions; the screen that windows are kept to
 // The native X11 backend (platform/src/x11, its header X11Backend.h):
 //   X11Backend.cpp    the connection and its atoms, form windows and their properties, the
 //                     frame fit, the backend object
@@ -361,8 +362,19 @@ private:
 int DevicePixels(int Logical, double Scale);
 int LogicalPixels(int Device, double Scale);
 int LogicalCoordinate(int Device, double Scale);
-// The scale of a DPI value, 96 being 1; values below 96 (or none) give 1.
+// The scale of a DPI value, 96 being 1, within 1 to MaxScale: values below 96 (or none) give
+// 1, values above 480 give 5. The desktops' own settings end at 4 or 5 (Windows offers 500 %);
+// a larger value is a mistake that would ask for windows and drawables no system can make.
+constexpr double MaxScale = 5;
 double ScaleOfDpi(double Dpi);
+// A window's extent along one side of the screen, in device pixels, kept to a screen that
+// spans Size pixels from Start: one larger than the screen gets the screen's size and place.
+// Windows on every backend are made no larger than their screen. Size 0 (unknown): as it is.
+void FitOnScreen(int &Place, int &Extent, int Start, int Size);
+// The scale, at most Scale and at least 1, at which a box that is Width x Height device pixels
+// at Scale fits on a screen of ScreenWidth x ScreenHeight: Scale where it fits, else one that
+// leaves a tenth of the screen for the font's hinting at the smaller size.
+double ScaleToFit(double Scale, int Width, int Height, int ScreenWidth, int ScreenHeight);
 
 // Keeps the cause of a failure for LastPlatformError (Messages.cpp).
 void RecordFailure(const AnsiString &Cause);

@@ -1,4 +1,5 @@
-// Logical and device pixels, the same arithmetic on every backend.
+// Logical and device pixels, the same arithmetic on every backend, and the bounds of scales and
+// window sizes.
 #include "Backend.h"
 
 #include <algorithm>
@@ -23,7 +24,27 @@ int LogicalCoordinate(int Device, double Scale) {
 }
 
 double ScaleOfDpi(double Dpi) {
-    return std::isfinite(Dpi) && Dpi > 96 ? Dpi / 96 : 1.0;
+    return std::isfinite(Dpi) && Dpi > 96 ? std::min(Dpi / 96, MaxScale) : 1.0;
+}
+
+void FitOnScreen(int &Place, int &Extent, int Start, int Size) {
+    if (Size <= 0 || Extent <= Size)
+        return;
+    Extent = Size;
+    Place = Start;
+}
+
+double ScaleToFit(double Scale, int Width, int Height, int ScreenWidth, int ScreenHeight) {
+    const bool Wide = ScreenWidth > 0 && Width > ScreenWidth;
+    const bool Tall = ScreenHeight > 0 && Height > ScreenHeight;
+    if (!Wide && !Tall)
+        return Scale;
+    double Share = 1;
+    if (Wide)
+        Share = 0.9 * ScreenWidth / Width;
+    if (Tall)
+        Share = std::min(Share, 0.9 * ScreenHeight / Height);
+    return std::max(1.0, Scale * Share);
 }
 
 } // namespace TavrixDetail

@@ -32,9 +32,16 @@ void PrintTo(const TDpiCase &Case, std::ostream *Out) {
 
 const TDpiCase DpiCases[] = {{96, 1.0, 870, 500}, {144, 1.5, 1305, 750}, {192, 2.0, 1740, 1000}};
 
-void SetXftDpi(int Dpi) {
-    ASSERT_EQ(TestSupport::Shell("echo 'Xft.dpi: " + std::to_string(Dpi) + "' | xrdb -merge"), 0)
+// The display's size, as the test's command gives it.
+constexpr int ScreenWidth = 2400, ScreenHeight = 1700;
+
+void SetXftDpi(const std::string &Dpi) {
+    ASSERT_EQ(TestSupport::Shell("echo 'Xft.dpi: " + Dpi + "' | xrdb -merge"), 0)
         << "xrdb (x11-xserver-utils) is needed";
+}
+
+void SetXftDpi(int Dpi) {
+    SetXftDpi(std::to_string(Dpi));
 }
 
 // The demo form with the last mouse move its hook heard.
@@ -98,8 +105,8 @@ TEST_P(DemoAtXftDpi, CoversTheScaledSizeAndDrawsEveryDevicePixelOfItsClientArea)
     const TFrameCapture Capture = Form->CaptureFrame();
     EXPECT_EQ(Capture.Width, Client.Width);
     EXPECT_EQ(Capture.Height, Client.Height);
-    EXPECT_EQ(Tavrix::Screen->Width(), std::lround(2400 / Case.Scale));
-    EXPECT_EQ(Tavrix::Screen->Height(), std::lround(1700 / Case.Scale));
+    EXPECT_EQ(Tavrix::Screen->Width(), std::lround(ScreenWidth / Case.Scale));
+    EXPECT_EQ(Tavrix::Screen->Height(), std::lround(ScreenHeight / Case.Scale));
 }
 
 TEST_P(DemoAtXftDpi, CountsMouseTravelInLogicalPixelsSoADragOf50TurnsBy10Degrees) {
@@ -180,5 +187,135 @@ TEST(BoxAtXftDpi, ItsTextAndItsSizeScaleWithTheScreen) {
         EXPECT_NEAR(Scaled.InkHeight, At96.InkHeight * Case.Scale, 3);
     }
 }
+
+// Values of Xft.dpi that no desktop offers, and ones that are no DPI at all.
+struct TAbsurdCase {
+    const char *Dpi;
+    double Scale; // within 1 to 5: the desktops' own settings end at 4 or 5
+};
+
+void PrintTo(const TAbsurdCase &Case, std::ostream *Out) {
+    *Out << "Xft.dpi " << Case.Dpi;
+}
+
+const TAbsurdCase AbsurdCases[] = {
+    {"10000", 5}, {"5000", 5}, {"0", 1}, {"1e9", 5}, {"abc", 1}, {"-192", 1}, {"inf", 1},
+};
+
+// The box's button in a screenshot of its window: the longest runs of the button face's colour
+// (rows of the face above and below its label), which the text's smoothed edges never make.
+struct TButton {
+    int CentreX = 0, CentreY = 0;
+};
+bool FindButton(unsigned long Window, TButton &Button) {
+    const XTools::TScreenshot Shot = XTools::Screenshot(Window);
+    int Longest = 0, Top = -1, Bottom = -1;
+    for (int Y = 0; Y < Shot.Height; ++Y) {
+        int Run = 0;
+        for (int X = 0; X < Shot.Width; ++X) {
+            const unsigned char *Pixel = &Shot.Rgb[(static_cast<size_t>(Y) * Shot.Width + X) * 3];
+            Run = Pixel[0] == 225 && Pixel[1] == 225 && Pixel[2] == 225 ? Run + 1 : 0;
+            if (Run > Longest) {
+                Longest = Run;
+                Top = Bottom = Y;
+                Button.CentreX = X - Run / 2;
+            } else if (Run == Longest && Run > 0) {
+                Bottom = Y;
+            }
+        }
+    }
+    Button.CentreY = (Top + Bottom) / 2;
+    return Longest > 0;
+}
+
+// A window's place and size with the window manager's frame around it.
+XTools::TGeometry OuterGeometry(unsigned long Window) {
+    const XTools::TGeometry Client = XTools::Geometry(Window);
+    const XTools::TFrameExtents Frame = XTools::FrameExtents(Window);
+    return XTools::TGeometry{Client.X - Frame.Left, Client.Y - Frame.Top,
+                             Client.Width + Frame.Left + Frame.Right,
+                             Client.Height + Frame.Top + Frame.Bottom, Client.Mapped};
+}
+
+void ExpectOnTheScreen(const XTools::TGeometry &Outer) {
+    EXPECT_GE(Outer.X, 0);
+    EXPECT_GE(Outer.Y, 0);
+    EXPECT_LE(Outer.X + Outer.Width, ScreenWidth);
+    EXPECT_LE(Outer.Y + Outer.Height, ScreenHeight);
+}
+
+class DemoAtAnAbsurdXftDpi : public ::testing::TestWithParam<TAbsurdCase> {
+protected:
+    void TearDown() override {
+        TestSupport::InstallDefaultBoxAnswerer();
+        SetXftDpi(96);
+    }
+};
+
+// No crash, a window no larger than the screen that OpenGL draws, and a box (the about box, F1)
+// on the screen whose button a click answers.
+TEST_P(DemoAtAnAbsurdXftDpi, TakesABoundedScaleAndKeepsItsWindowAndItsBoxOnTheScreen) {
+    const TAbsurdCase &Case = GetParam();
+    SetXftDpi(Case.Dpi);
+    const auto Form = MakeForm<TForm1>();
+    const unsigned long Window = TavrixTesting::NativeWindowId(*Form);
+    Form->Show();
+    EXPECT_DOUBLE_EQ(Form->ScaleFactor(), Case.Scale);
+    const int OuterWidth = std::min(static_cast<int>(std::lround(870 * Case.Scale)), ScreenWidth);
+    const int OuterHeight = std::min(static_cast<int>(std::lround(500 * Case.Scale)), ScreenHeight);
+    TavrixTesting::RunUntil(
+        [&] {
+            const XTools::TGeometry Shown = OuterGeometry(Window);
+            return Shown.Mapped && Shown.Width == OuterWidth && Shown.Height == OuterHeight;
+        },
+        4s);
+    TavrixTesting::RunUntil([] { return false; }, 300ms);
+    const XTools::TGeometry Shown = OuterGeometry(Window);
+    EXPECT_EQ(Shown.Width, OuterWidth);
+    EXPECT_EQ(Shown.Height, OuterHeight);
+    ExpectOnTheScreen(Shown);
+    const XTools::TGeometry Client = XTools::Geometry(Window);
+    EXPECT_EQ(Form->DrawableWidth(), Client.Width);
+    EXPECT_EQ(Form->DrawableHeight(), Client.Height);
+    const TFrameCapture Capture = Form->CaptureFrame();
+    EXPECT_EQ(Capture.Width, Client.Width);
+    EXPECT_EQ(Capture.Height, Client.Height);
+
+    XTools::TGeometry Box;
+    TButton Button;
+    bool Clicked = false;
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    TavrixTesting::SetBoxAnswerer([&](const TavrixTesting::TShownBox &Shown) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return true;
+        if (Clicked)
+            return false;
+        const auto Windows = XTools::VisibleWindowsNamed(Shown.Title);
+        if (Windows.empty() || !XTools::Geometry(Windows.front()).Mapped ||
+            !FindButton(Windows.front(), Button))
+            return false;
+        const XTools::TGeometry Client = XTools::Geometry(Windows.front());
+        Box = OuterGeometry(Windows.front());
+        Clicked = true;
+        EXPECT_EQ(TestSupport::Shell("xdotool mousemove " +
+                                     std::to_string(Client.X + Button.CentreX) + " " +
+                                     std::to_string(Client.Y + Button.CentreY) + " click 1"),
+                  0);
+        return false;
+    });
+    Form->Perform(WM_KEYDOWN, VK_F1, 0);
+    EXPECT_TRUE(Clicked) << "no box with its button came";
+    EXPECT_LT(std::chrono::steady_clock::now(), Deadline)
+        << "the click on its button left the box open";
+    ExpectOnTheScreen(Box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Absurd, DemoAtAnAbsurdXftDpi, ::testing::ValuesIn(AbsurdCases),
+                         [](const auto &Info) {
+                             std::string Name = "Dpi";
+                             for (const char *At = Info.param.Dpi; *At; ++At)
+                                 Name += *At == '-' ? std::string("Minus") : std::string(1, *At);
+                             return Name;
+                         });
 
 } // namespace

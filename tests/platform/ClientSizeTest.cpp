@@ -88,6 +88,28 @@ TEST(ClientSizeTest, AClientWidthAloneLeavesTheHeightToTheOuterSize) {
     EXPECT_EQ(OuterOf(*Form), (TSize{640 + 870 - Plain.Width, 500}));
 }
 
+// A window is never made larger than its screen: with its frame it takes the screen's size and
+// corner, and the form reports that outer size.
+TEST(ClientSizeTest, AClientSizeLargerThanTheScreenGivesTheWindowTheScreensSizeAndCorner) {
+    const auto Form = MakeForm<TClientSized<5000, 3000>>();
+    const TSize Screen{Tavrix::Screen->Width(), Tavrix::Screen->Height()};
+    ShowWithFrame(*Form);
+    TavrixTesting::RunUntil([&] { return OuterOf(*Form) == Screen; }, std::chrono::seconds(4));
+    EXPECT_EQ(OuterOf(*Form), Screen);
+    EXPECT_LT(Form->ClientWidth(), Screen.Width);
+    EXPECT_LT(Form->ClientHeight(), Screen.Height);
+#ifndef _WIN32
+    const unsigned long Window = TavrixTesting::NativeWindowId(*Form);
+    const XTools::TGeometry Client = XTools::Geometry(Window);
+    const XTools::TFrameExtents Frame = XTools::FrameExtents(Window);
+    EXPECT_EQ(
+        (TSize{Client.Width + Frame.Left + Frame.Right, Client.Height + Frame.Top + Frame.Bottom}),
+        Screen);
+    EXPECT_EQ(Client.X - Frame.Left, 0);
+    EXPECT_EQ(Client.Y - Frame.Top, 0);
+#endif
+}
+
 #ifndef _WIN32
 // Wayland reports no frame: the client area is the resource's, and so is the outer size.
 TEST(ClientSizeTest, OnWaylandTheWindowHasExactlyTheClientArea) {

@@ -170,15 +170,23 @@ public:
             RecordFailure(std::string("Message box window: ") + SDL_GetError());
             return;
         }
+        const auto LayOut = [&Box](double Scale) {
+            GFontPixels = BoxFontPixels(Scale);
+            TTF_Font *F = Font();
+            return LayOutBox(Box, Scale, F ? FontCalls()->FontLineSkip(F) : 0,
+                             [](const std::string &Line) {
+                                 int Width = 0, Height = 0;
+                                 return TextSize(Line, Width, Height) ? Width : 0;
+                             });
+        };
         const double Scale =
             Box.Owner ? Sdl2Backend().WindowScale(Box.Owner) : NewWindowScale(FWindow);
-        GFontPixels = BoxFontPixels(Scale);
-        TTF_Font *F = Font();
-        FLayout = LayOutBox(Box, Scale, F ? FontCalls()->FontLineSkip(F) : 0,
-                            [](const std::string &Line) {
-                                int Width = 0, Height = 0;
-                                return TextSize(Line, Width, Height) ? Width : 0;
-                            });
+        FLayout = LayOut(Scale);
+        // Smaller where it would not fit, so that its button stays on the screen.
+        const SDL_Rect Screen = ScreenBounds();
+        const double Fitted = ScaleToFit(Scale, FLayout.Width, FLayout.Height, Screen.w, Screen.h);
+        if (Fitted != Scale)
+            FLayout = LayOut(Fitted);
         SDL_SetWindowSize(FWindow, FLayout.Width, FLayout.Height);
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         WriteLegacyTitle(FWindow);

@@ -2,7 +2,7 @@
 // has logical sizes, places and mouse positions and a drawable of device pixels, and the
 // compositor's output scale comes with the size events. SDL's X11 driver knows no scale: the
 // layer reads Xft.dpi, as desktop toolkits do, when it makes a window, and scales what passes
-// between the form and SDL itself.
+// between the form and SDL itself. Either way a window is kept to the first display's bounds.
 #include "Sdl2Backend.h"
 
 namespace Tavrix {
@@ -16,6 +16,19 @@ double NewWindowScale(SDL_Window *Window) {
     return OnWayland() ? 1.0 : ScaleOfDpi(XftDpi(Window));
 }
 
+SDL_Rect ScreenBounds() {
+    SDL_Rect Bounds{};
+    if (SDL_GetDisplayBounds(0, &Bounds) != 0)
+        Bounds = SDL_Rect{};
+    return Bounds;
+}
+
+void FitWindowOnScreen(int &X, int &Y, int &Width, int &Height) {
+    const SDL_Rect Screen = ScreenBounds();
+    FitOnScreen(X, Width, Screen.x, Screen.w);
+    FitOnScreen(Y, Height, Screen.y, Screen.h);
+}
+
 void AdoptDesktopScale(TSdlWindow &Window, int Left, int Top, int Width, int Height) {
     if (OnWayland())
         return;
@@ -24,10 +37,14 @@ void AdoptDesktopScale(TSdlWindow &Window, int Left, int Top, int Width, int Hei
     if (Scale == 1.0)
         return;
     Window.OwnScale = Scale;
+    int X = DevicePixels(Left, Scale), Y = DevicePixels(Top, Scale);
+    int DeviceWidth = DevicePixels(SDL_max(1, Width), Scale);
+    int DeviceHeight = DevicePixels(SDL_max(1, Height), Scale);
+    // The frame is not known yet: the client area alone is kept to the screen here.
+    FitWindowOnScreen(X, Y, DeviceWidth, DeviceHeight);
     // Still hidden: nobody sees the window take its device size.
-    SDL_SetWindowSize(Window.Sdl, DevicePixels(SDL_max(1, Width), Scale),
-                      DevicePixels(SDL_max(1, Height), Scale));
-    SDL_SetWindowPosition(Window.Sdl, DevicePixels(Left, Scale), DevicePixels(Top, Scale));
+    SDL_SetWindowSize(Window.Sdl, DeviceWidth, DeviceHeight);
+    SDL_SetWindowPosition(Window.Sdl, X, Y);
 }
 
 double TSdl2Backend::WindowScale(HWND Handle) {

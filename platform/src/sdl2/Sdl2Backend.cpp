@@ -135,15 +135,19 @@ void FitFrame(TSdlWindow &Window) {
     // The frame is measured in device pixels, the form's sizes are logical.
     const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.OwnScale); };
     const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.OwnScale); };
-    SDL_SetWindowSize(Window.Sdl,
-                      GivenWidth ? Device(Resource.ClientWidth)
-                                 : SDL_max(1, Device(Form.Width()) - Left - Right),
-                      GivenHeight ? Device(Resource.ClientHeight)
-                                  : SDL_max(1, Device(Form.Height()) - Top - Bottom));
-    SDL_SetWindowPosition(Window.Sdl, Device(Form.Left()) + Left, Device(Form.Top()) + Top);
+    int X = Device(Form.Left()), Y = Device(Form.Top());
+    int OuterWidth =
+        GivenWidth ? Device(Resource.ClientWidth) + Left + Right : Device(Form.Width());
+    int OuterHeight =
+        GivenHeight ? Device(Resource.ClientHeight) + Top + Bottom : Device(Form.Height());
+    FitWindowOnScreen(X, Y, OuterWidth, OuterHeight);
+    const int Width = SDL_max(1, OuterWidth - Left - Right);
+    const int Height = SDL_max(1, OuterHeight - Top - Bottom);
+    SDL_SetWindowSize(Window.Sdl, Width, Height);
+    SDL_SetWindowPosition(Window.Sdl, X + Left, Y + Top);
     if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),
-                     GivenHeight ? Resource.ClientHeight + Logical(Top + Bottom) : Form.Height());
+        SetOuterSize(Form, GivenWidth ? Logical(Width) + Logical(Left + Right) : Form.Width(),
+                     GivenHeight ? Logical(Height) + Logical(Top + Bottom) : Form.Height());
 }
 
 } // namespace
@@ -261,8 +265,10 @@ void TSdl2Backend::StopVideo() {
 
 HWND TSdl2Backend::CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
                                     const AnsiString &Caption) {
+    int X = Left, Y = Top, OwnWidth = SDL_max(1, Width), OwnHeight = SDL_max(1, Height);
+    FitWindowOnScreen(X, Y, OwnWidth, OwnHeight);
     SDL_Window *Sdl =
-        SDL_CreateWindow(Caption.c_str(), Left, Top, SDL_max(1, Width), SDL_max(1, Height),
+        SDL_CreateWindow(Caption.c_str(), X, Y, OwnWidth, OwnHeight,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Sdl)
         ThrowFailure(std::string("Cannot create a window: ") + SDL_GetError());

@@ -163,6 +163,11 @@ void WaitForX11Input(void *Connection, Clock::duration Timeout);
 void AdoptDesktopScale(TSdlWindow &Window, int Left, int Top, int Width, int Height);
 // The scale the layer gives a new window itself: X11's Xft.dpi, 1 on Wayland.
 double NewWindowScale(SDL_Window *Window);
+// The first display's bounds in SDL's window coordinates (device pixels on X11, logical ones
+// on Wayland); all 0 where SDL tells none.
+SDL_Rect ScreenBounds();
+// A window's outer place and size in SDL's window coordinates, kept to the screen.
+void FitWindowOnScreen(int &X, int &Y, int &Width, int &Height);
 // The SDL window's size in logical pixels.
 void LogicalWindowSize(const TSdlWindow &Window, int &Width, int &Height);
 // A mouse position that SDL reports for the window, in logical pixels.

@@ -35,6 +35,7 @@
     CALL(SDL_GL_UnloadLibrary)                                                                     \
     CALL(SDL_GetCurrentVideoDriver)                                                                \
     CALL(SDL_GetDesktopDisplayMode)                                                                \
+    CALL(SDL_GetDisplayBounds)                                                                     \
     CALL(SDL_GetError)                                                                             \
     CALL(SDL_GetGlobalMouseState)                                                                  \
     CALL(SDL_GetModState)                                                                          \
@@ -120,6 +121,7 @@ bool SdlLoaded();
 #define SDL_GL_UnloadLibrary (::Tavrix::TavrixDetail::SdlCalls().SDL_GL_UnloadLibrary)
 #define SDL_GetCurrentVideoDriver (::Tavrix::TavrixDetail::SdlCalls().SDL_GetCurrentVideoDriver)
 #define SDL_GetDesktopDisplayMode (::Tavrix::TavrixDetail::SdlCalls().SDL_GetDesktopDisplayMode)
+#define SDL_GetDisplayBounds (::Tavrix::TavrixDetail::SdlCalls().SDL_GetDisplayBounds)
 #define SDL_GetError (::Tavrix::TavrixDetail::SdlCalls().SDL_GetError)
 #define SDL_GetGlobalMouseState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetGlobalMouseState)
 #define SDL_GetModState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetModState)

@@ -268,14 +268,19 @@ HWND TWin32Backend::CreateFormWindow(TCustomForm &Form, int Left, int Top, int W
     RECT Outer{0, 0, DevicePixels(Width, Scale), DevicePixels(Height, Scale)};
     if ((GivenWidth || GivenHeight) && !AdjustWindowRectForDpi(Outer, Style, Dpi))
         ThrowFailure("Cannot create a window: AdjustWindowRectEx: " + LastErrorText());
-    const int OuterWidth = GivenWidth ? Outer.right - Outer.left : DevicePixels(Width, Scale);
-    const int OuterHeight = GivenHeight ? Outer.bottom - Outer.top : DevicePixels(Height, Scale);
+    int OuterWidth = std::max(1, GivenWidth ? static_cast<int>(Outer.right - Outer.left)
+                                            : DevicePixels(Width, Scale));
+    int OuterHeight = std::max(1, GivenHeight ? static_cast<int>(Outer.bottom - Outer.top)
+                                              : DevicePixels(Height, Scale));
+    // Kept to the primary screen, as on the other backends.
+    int X = DevicePixels(Left, Scale), Y = DevicePixels(Top, Scale);
+    FitOnScreen(X, OuterWidth, 0, GetSystemMetrics(SM_CXSCREEN));
+    FitOnScreen(Y, OuterHeight, 0, GetSystemMetrics(SM_CYSCREEN));
     auto *Data = new TFormWindow;
     Data->Form = &Form;
     Data->Scale = Scale;
     const HWND Window =
-        CreateWindowExW(0, FormClass, Wide(Caption).c_str(), Style, DevicePixels(Left, Scale),
-                        DevicePixels(Top, Scale), std::max(1, OuterWidth), std::max(1, OuterHeight),
+        CreateWindowExW(0, FormClass, Wide(Caption).c_str(), Style, X, Y, OuterWidth, OuterHeight,
                         nullptr, nullptr, GetModuleHandleW(nullptr), Data);
     if (!Window) {
         const AnsiString Why = LastErrorText();

@@ -171,20 +171,30 @@ void RaiseAndActivate(::Window Window) {
 class TBoxWindow {
 public:
     explicit TBoxWindow(const TavrixTesting::TShownBox &Box) : FServer(X11().Server) {
+        const int Screen = X11().Screen;
+        const auto LayOut = [&Box](double Scale) {
+            GFontPixels = BoxFontPixels(Scale);
+            XftFont *F = Font();
+            return LayOutBox(Box, Scale, F ? F->height : 0, [](const std::string &Line) {
+                int Width = 0, Height = 0;
+                return TextSize(Line, Width, Height) ? Width : 0;
+            });
+        };
         const double Scale =
             Box.Owner ? X11Backend().WindowScale(Box.Owner) : ScaleOfDpi(ReadXftDpi(FServer));
-        GFontPixels = BoxFontPixels(Scale);
+        FLayout = LayOut(Scale);
+        // Smaller where it would not fit, so that its button stays on the screen.
+        const double Fitted =
+            ScaleToFit(Scale, FLayout.Width, FLayout.Height, DisplayWidth(FServer, Screen),
+                       DisplayHeight(FServer, Screen));
+        if (Fitted != Scale)
+            FLayout = LayOut(Fitted);
         XftFont *F = Font();
-        FLayout = LayOutBox(Box, Scale, F ? F->height : 0, [](const std::string &Line) {
-            int Width = 0, Height = 0;
-            return TextSize(Line, Width, Height) ? Width : 0;
-        });
         FBackground = Pixel(BoxBackground);
         FButtonFrame = Pixel(BoxButtonFrame);
         FButtonFace = Pixel(BoxButtonFace);
         FIconDisc = Pixel(BoxIconDisc);
         FIconMark = Pixel(BoxIconMark);
-        const int Screen = X11().Screen;
         XSetWindowAttributes Attributes{};
         Attributes.background_pixel = FBackground;
         Attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask;

@@ -217,10 +217,13 @@ public:
         Window->Scale = GDesktopScale = ScaleOfDpi(ReadXftDpi(X.Server));
         Window->X = DevicePixels(Left, Window->Scale);
         Window->Y = DevicePixels(Top, Window->Scale);
-        Window->DeviceWidth = Window->ReportedDrawableWidth =
-            DevicePixels(std::max(1, Width), Window->Scale);
-        Window->DeviceHeight = Window->ReportedDrawableHeight =
-            DevicePixels(std::max(1, Height), Window->Scale);
+        Window->DeviceWidth = DevicePixels(std::max(1, Width), Window->Scale);
+        Window->DeviceHeight = DevicePixels(std::max(1, Height), Window->Scale);
+        // The frame is not known yet: the client area alone is kept to the screen here.
+        FitOnScreen(Window->X, Window->DeviceWidth, 0, DisplayWidth(X.Server, X.Screen));
+        FitOnScreen(Window->Y, Window->DeviceHeight, 0, DisplayHeight(X.Server, X.Screen));
+        Window->ReportedDrawableWidth = Window->DeviceWidth;
+        Window->ReportedDrawableHeight = Window->DeviceHeight;
         MakeXWindow(*Window, DefaultVisual(X.Server, X.Screen), DefaultDepth(X.Server, X.Screen),
                     DefaultColormap(X.Server, X.Screen));
         WindowClientSize(Window, Window->ReportedWidth, Window->ReportedHeight);
@@ -489,18 +492,23 @@ void FitFrame(TX11Window &Window, bool Mapped) {
     const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.Scale); };
     const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.Scale); };
     // With the default gravity the window manager puts the frame's corner at the place asked.
-    const int Width = std::max(1, GivenWidth ? Device(Resource.ClientWidth)
-                                             : Device(Form.Width()) - Left - Right);
-    const int Height = std::max(1, GivenHeight ? Device(Resource.ClientHeight)
-                                               : Device(Form.Height()) - Top - Bottom);
-    PlaceWindow(Window, Device(Form.Left()), Device(Form.Top()), Width, Height);
+    int X = Device(Form.Left()), Y = Device(Form.Top());
+    int OuterWidth =
+        GivenWidth ? Device(Resource.ClientWidth) + Left + Right : Device(Form.Width());
+    int OuterHeight =
+        GivenHeight ? Device(Resource.ClientHeight) + Top + Bottom : Device(Form.Height());
+    FitOnScreen(X, OuterWidth, 0, DisplayWidth(X11().Server, X11().Screen));
+    FitOnScreen(Y, OuterHeight, 0, DisplayHeight(X11().Server, X11().Screen));
+    const int Width = std::max(1, OuterWidth - Left - Right);
+    const int Height = std::max(1, OuterHeight - Top - Bottom);
+    PlaceWindow(Window, X, Y, Width, Height);
     XFlush(X11().Server);
     // A window manager answers an unmapped window's request before the map that follows it.
     if (Mapped && (Width != Window.DeviceWidth || Height != Window.DeviceHeight))
         AwaitAnswer(Window, Width, Height);
     if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, GivenWidth ? Resource.ClientWidth + Logical(Left + Right) : Form.Width(),
-                     GivenHeight ? Resource.ClientHeight + Logical(Top + Bottom) : Form.Height());
+        SetOuterSize(Form, GivenWidth ? Logical(Width) + Logical(Left + Right) : Form.Width(),
+                     GivenHeight ? Logical(Height) + Logical(Top + Bottom) : Form.Height());
 }
 
 } // namespace TavrixDetail
