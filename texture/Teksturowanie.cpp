@@ -433,12 +433,13 @@ void ReadBmp(TRegularFile &File, TPixelTarget &Target, TPixelLayout Layout) {
 // many.
 constexpr png_uint_32 PngChunkCacheMax = 16;
 
-// After the last row libpng inflates the rest of the image data only to check it: a real file
-// has a few bytes left there, a file that inflates to far more than its image (1 MB of data can
-// stand for 1 GiB) as much as it holds. The load stops at the last row once this much data has
-// been read past it (at most 17 MB inflated, some 30 ms).
+// libpng inflates the rest of the image data after the last row, in the last row's read, only to
+// check it: a real file has a few bytes left there, a file that inflates to far more than its
+// image (1 MB of data can stand for 1 GiB) as much as it holds. The load stops at the last row
+// once this much data has been read past it (at most 17 MB inflated, some 30 ms).
 constexpr std::uint64_t PngDataAfterRowsMax = 16 << 10;
 constexpr png_uint_32 PngImageDataChunk = 0x49444154; // "IDAT"
+constexpr int PngPasses = 7;                          // of an interlaced image
 
 struct TPngDecoder {
     TRegularFile &File;
@@ -450,8 +451,16 @@ struct TPngDecoder {
     // read in blocks.
     std::array<png_byte, 64 << 10> Block;
     std::size_t At = 0, End = 0;
-    bool RowsRead = false, StoppedAfterRows = false;
+    png_uint_32 Rows = 0; // once the rows are being read
+    bool Interlaced = false, StoppedAfterRows = false;
     std::uint64_t DataAfterRows = 0;
+
+    // Whether libpng has delivered the last row (its row and pass move on before it checks the
+    // rest of the data).
+    bool PastLastRow() const {
+        return Rows && (Interlaced ? png_get_current_pass_number(Png) >= PngPasses
+                                   : png_get_current_row_number(Png) >= Rows);
+    }
 
     explicit TPngDecoder(TRegularFile &From) : File(From) {}
     ~TPngDecoder() { png_destroy_read_struct(&Png, &Info, nullptr); }
@@ -468,7 +477,7 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 void ReadPngBytes(png_structp Png, png_bytep Data, std::size_t Size) {
     TPngDecoder &Decoder = *static_cast<TPngDecoder *>(png_get_io_ptr(Png));
-    if (Decoder.RowsRead && png_get_io_chunk_type(Png) == PngImageDataChunk &&
+    if (png_get_io_chunk_type(Png) == PngImageDataChunk && Decoder.PastLastRow() &&
         (Decoder.DataAfterRows += Size) > PngDataAfterRowsMax) {
         Decoder.StoppedAfterRows = true;
         png_error(Png, "image data goes on after the last row");
@@ -526,11 +535,12 @@ void DecodePng(TPngDecoder &Decoder, const AnsiString &FileName, TPixelTarget &T
         png_error(Png, "its rows do not come out as 8-bit RGBA");
 
     Target.Start(static_cast<int>(Width), static_cast<int>(Height));
+    Decoder.Interlaced = Passes > 1;
+    Decoder.Rows = static_cast<png_uint_32>(Height);
     // Each pass of an interlaced image adds its pixels to the rows the earlier ones filled.
     for (int Pass = 0; Pass < Passes; ++Pass)
         for (std::size_t Row = 0; Row < Height; ++Row)
             png_read_row(Png, Target.Rows(Row + 1) + Row * RowBytes, nullptr);
-    Decoder.RowsRead = true;
     png_read_end(Png, nullptr);
 }
 
