@@ -148,11 +148,13 @@ constexpr std::uint64_t BlockCost = 45, PassCost = BlockCost + DCTSIZE2;
 // corpus has at most 10), so a file of more than MaxJpegScans is no real image (djpeg's
 // -maxscans refuses such files the same way). Besides, all scans together may cost
 // ScanPassesPerImage full passes over the image's own blocks, the work of a real file several
-// times over (libjpeg's progression costs about 4), plus MaxJpegScans full passes over a
-// 2048 x 2048 greyscale image (about 0.3 s): a cap alone would let a 8192 x 8192 file buy 100
-// scans of 30 to 50 ms each.
+// times over (libjpeg's progression costs about 3, a progression of 99 scans of two coefficients
+// about 14), plus MaxJpegScans full passes over a 2048 x 2048 greyscale image (about 0.3 s): a
+// cap alone would let a 8192 x 8192 file buy 100 scans of 30 to 50 ms each. Refinements of two to
+// four coefficients cost libjpeg-turbo more than their band says (37 ns a block over flat data):
+// a file of nothing else gets up to about twice the time of the costliest other scans.
 constexpr int MaxJpegScans = 100;
-constexpr std::uint64_t ScanPassesPerImage = 20,
+constexpr std::uint64_t ScanPassesPerImage = 16,
                         ScanBlocksAllowance = MaxJpegScans * (2048 * 2048 / 64);
 
 // The scans decoded so far and their cost, against the image's budget.
