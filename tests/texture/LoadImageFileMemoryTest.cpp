@@ -73,7 +73,11 @@ TEST_P(LoadImageFileClaim, IsRefusedBeforeItsMemoryIsTaken) {
     } catch (const Exception &Error) {
         EXPECT_NE(Error.Message().find(GetParam().Reason), std::string::npos) << Error.Message();
     }
-    EXPECT_LT(StatusKiB("VmHWM:") - Resident, 64 << 10);
+    long BoundKiB = 64 << 10;
+#ifdef __SANITIZE_ADDRESS__
+    BoundKiB += (1 << 20) / 8; // the shadow of the 1 GiB reserved for the image
+#endif
+    EXPECT_LT(StatusKiB("VmHWM:") - Resident, BoundKiB);
 }
 
 // Under the lowered limit a file is refused by its header; under the default one, which the
