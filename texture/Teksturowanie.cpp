@@ -363,9 +363,6 @@ void DecodeJpeg(TJpegDecoder &Decoder, const AnsiString &FileName, TPixelTarget 
     Info.mem->request_virt_barray = RequestCoefficients;
     Info.mem->realize_virt_arrays = RealizeCoefficients;
     Info.mem->access_virt_barray = AccessCoefficients;
-    // The decoder's memory besides the image and the coefficients (libjpeg has no backing store
-    // here, so that more is an error).
-    Info.mem->max_memory_to_use = static_cast<long>(DecoderWorkingBytes);
     TJpegSource &Source = Decoder.Source;
     Source.File = &Decoder.File;
     Source.Base.init_source = StartJpegSource;
