@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         THostileCase{"rle-16384-untrusted.bmp", THostile::BlankRle8Rows, 16384, 16384, 0,
                      UntrustedPixels, false}));
 
-// A small file declaring the largest image loads, its rows made up grey as the Part says: its
+// A small file declaring the largest image loads, the rows it lacks made up grey: its
 // peak is the buffer, its coefficients the few it holds (a progressive file's 768 MiB were all
 // written).
 class LoadTextureDeclaringMore : public testing::TestWithParam<bool> {};
