@@ -36,18 +36,9 @@ void WriteFlatGreyJpeg(const std::string &Path, int Side, int Value, bool Progre
 // decoders take it, at the cost of a pass over the image's blocks for every scan.
 void WriteScanBomb(const std::string &Path, int Side, int Scans) {
     WriteFlatGreyJpeg(Path, Side, 90, true, false);
-    std::string Bytes = ReadBytes(Path);
-    const std::size_t End = Bytes.size() - 2, LastScan = Bytes.rfind("\xFF\xDA");
-    const std::string Scan = Bytes.substr(LastScan, End - LastScan);
-    int Written = 0;
-    for (std::size_t At = Bytes.find("\xFF\xDA"); At != std::string::npos;
-         At = Bytes.find("\xFF\xDA", At + 2))
-        ++Written;
-    std::string Bomb = Bytes.substr(0, End);
-    Bomb.reserve(Bytes.size() + Scan.size() * static_cast<std::size_t>(Scans - Written));
-    for (; Written < Scans; ++Written)
-        Bomb += Scan;
-    WriteBytes(Path, Bomb + "\xFF\xD9");
+    const std::string Bytes = ReadBytes(Path);
+    const int Written = static_cast<int>(ScanStarts(Bytes).size());
+    WriteBytes(Path, RepeatScan(Bytes, static_cast<std::size_t>(Written - 1), Scans - Written));
 }
 
 // An 8-bit RLE bitmap of Width x Height whose data is Codes.
