@@ -140,17 +140,10 @@ TEST_P(LoadTextureDeclaringMore, CostsItsBufferAndWhatItHolds) {
     const bool Progressive = GetParam();
     TScratchDirectory Directory;
     const std::string Path = Directory.File("short.jpg");
-    WriteJpegWith(
-        Path, 100, 3,
-        [&](jpeg_compress_struct &Info) {
-            if (Progressive)
-                jpeg_simple_progression(&Info);
-        },
-        [](std::vector<JSAMPLE> &Row) {
-            for (std::size_t Sample = 0; Sample < Row.size(); ++Sample)
-                Row[Sample] = static_cast<JSAMPLE>(7 * Sample);
-        });
-    ClaimJpegSize(Path, 16384, 16384);
+    if (Progressive)
+        WriteProgressiveJpegClaiming(Path, 16384);
+    else
+        WriteJpegClaimingSize(Path, 16384, 16384);
     const TChildLoad Load = LoadInChild(Path, 60000);
     ASSERT_TRUE(Load.Finished);
     EXPECT_TRUE(Load.Loaded) << Load.Cause;

@@ -70,4 +70,16 @@ inline std::string FlatGreyClaiming(const std::string &Path, int Side,
     return ReadBytes(Path);
 }
 
+// A 2 KB progressive (libjpeg's ten scans) 100 x 100 JPEG whose frame claims Side x Side: each
+// scan's data ends in the first row of blocks.
+inline void WriteProgressiveJpegClaiming(const std::string &Path, int Side) {
+    WriteJpegWith(
+        Path, 100, 3, [](jpeg_compress_struct &Info) { jpeg_simple_progression(&Info); },
+        [](std::vector<JSAMPLE> &Row) {
+            for (std::size_t Sample = 0; Sample < Row.size(); ++Sample)
+                Row[Sample] = static_cast<JSAMPLE>(7 * Sample);
+        });
+    ClaimJpegSize(Path, Side, Side);
+}
+
 } // namespace TextureTest

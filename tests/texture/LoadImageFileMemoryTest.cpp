@@ -5,7 +5,7 @@
 // cannot be had is said so; and files that are not regular are refused without being read.
 #include "ChildLoad.h"
 #include "ImageFileFixtures.h"
-#include "JpegWriter.h"
+#include "JpegScans.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,15 +43,7 @@ void WriteClaim(const std::string &Path, TClaim Kind, std::uint32_t Side) {
         CopyCorpusFile("png/crashers/huge_pCAL_chunk.png", Path);
         break;
     case TClaim::Jpeg: WriteJpegClaimingSize(Path, Side, Side); break;
-    case TClaim::ProgressiveJpeg: // 2 KB, 4:2:0, ten scans
-        WriteJpegWith(
-            Path, 100, 3, [](jpeg_compress_struct &Info) { jpeg_simple_progression(&Info); },
-            [](std::vector<JSAMPLE> &Row) {
-                for (std::size_t Sample = 0; Sample < Row.size(); ++Sample)
-                    Row[Sample] = static_cast<JSAMPLE>(7 * Sample);
-            });
-        ClaimJpegSize(Path, Side, Side);
-        break;
+    case TClaim::ProgressiveJpeg: WriteProgressiveJpegClaiming(Path, Side); break;
     case TClaim::Bmp: // 256 bytes of rows: 64 rows of one pixel
         WriteBytes(Path, BmpBytes(40, 1, 268435456, 24, 0, 0, std::string(256, '\x7F')));
         break;
