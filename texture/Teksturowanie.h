@@ -46,7 +46,9 @@ struct TImageData {
 };
 
 // Reads the image in the file, whatever its name, by its first bytes: JPEG (as LoadTexture
-// reads it, opaque), BMP (as LoadTexture reads it; alpha from an explicit alpha mask, else
+// reads it, opaque, but refused where the decoder would make up rows: data that runs out, an
+// inconsistent progression; data lost inside a restart interval still loads, as djpeg loads
+// it), BMP (as LoadTexture reads it; alpha from an explicit alpha mask, else
 // 255) or PNG (every colour type and bit depth, interlaced or not; palettes, grey and tRNS
 // transparency expanded, 16-bit samples rounded to 8 bits, gamma left as the file has it,
 // alpha 255 where the file has none). The limits are LoadTexture's (SetImageLimits, the JPEG

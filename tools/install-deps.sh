@@ -9,7 +9,7 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
       xvfb xauth
       x11-utils imagemagick)
 # clang: the package tests build a viewer with a compiler whose default standard is C++14.
-test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev
+test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev libjpeg-turbo-progs
       weston x11-xkb-utils x11-xserver-utils clang)
 
 # "windows": the cross compilers, zlib built for them, dpkg-source (libpng is built from Debian's

@@ -3,7 +3,7 @@
 // the bound SetImageLimits states; a name swapped between a file and a FIFO while loads run; a
 // file that grows while it is read. And valid files that a rule of thumb once refused.
 #include "ChildLoad.h"
-#include "JpegWriter.h"
+#include "JpegScans.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,18 +36,9 @@ void WriteFlatGreyJpeg(const std::string &Path, int Side, int Value, bool Progre
 // decoders take it, at the cost of a pass over the image's blocks for every scan.
 void WriteScanBomb(const std::string &Path, int Side, int Scans) {
     WriteFlatGreyJpeg(Path, Side, 90, true, false);
-    std::string Bytes = ReadBytes(Path);
-    const std::size_t End = Bytes.size() - 2, LastScan = Bytes.rfind("\xFF\xDA");
-    const std::string Scan = Bytes.substr(LastScan, End - LastScan);
-    int Written = 0;
-    for (std::size_t At = Bytes.find("\xFF\xDA"); At != std::string::npos;
-         At = Bytes.find("\xFF\xDA", At + 2))
-        ++Written;
-    std::string Bomb = Bytes.substr(0, End);
-    Bomb.reserve(Bytes.size() + Scan.size() * static_cast<std::size_t>(Scans - Written));
-    for (; Written < Scans; ++Written)
-        Bomb += Scan;
-    WriteBytes(Path, Bomb + "\xFF\xD9");
+    const std::string Bytes = ReadBytes(Path);
+    const int Written = static_cast<int>(ScanStarts(Bytes).size());
+    WriteBytes(Path, RepeatScan(Bytes, static_cast<std::size_t>(Written - 1), Scans - Written));
 }
 
 // An 8-bit RLE bitmap of Width x Height whose data is Codes.
@@ -56,7 +47,7 @@ std::string Rle8Bmp(int Width, int Height, const std::string &Codes) {
 }
 
 // What a row of the table is: its kind and size, the limit it runs under, whether it loads.
-enum class THostile { ScanBomb, BlankRle8Rows };
+enum class THostile { ScanBomb, DcRefinements, BlankRle8Rows };
 
 struct THostileCase {
     const char *Name;
@@ -75,7 +66,7 @@ void PrintTo(const THostileCase &Case, std::ostream *Stream) {
 // adds its shadow, an eighth of the memory touched.
 long BoundKiB(const THostileCase &Case) {
     const std::uint64_t Coefficients =
-        Case.Kind == THostile::ScanBomb ? 2 * std::uint64_t(Case.Width) * Case.Height : 0;
+        Case.Kind != THostile::BlankRle8Rows ? 2 * std::uint64_t(Case.Width) * Case.Height : 0;
     std::uint64_t Bound = 4 * Case.MaxPixels + (32 << 20) + Coefficients;
 #ifdef __SANITIZE_ADDRESS__
     Bound += Bound / 8;
@@ -100,6 +91,11 @@ TEST_P(LoadTextureHostile, EndsWithinItsTimeAndMemory) {
     const std::string Path = Directory.File(Case.Name);
     if (Case.Kind == THostile::ScanBomb)
         WriteScanBomb(Path, Case.Width, Case.Scans);
+    else if (Case.Kind == THostile::DcRefinements) // the refinement of a DC first scan, repeated
+        WriteBytes(Path, RepeatScan(FlatGreyClaiming(Path, Case.Width,
+                                                     {Scan({0}, 0, 0, 0, 1), Scan({0}, 0, 0, 1, 0),
+                                                      Scan({0}, 1, 63, 0, 0)}),
+                                    1, Case.Scans - 1));
     else // every row ended by its end-of-line code: 2 bytes a row of any width
         WriteBytes(Path, Rle8Bmp(Case.Width, Case.Height, std::string(2 * Case.Height, '\0')));
     const TChildLoad Load = LoadInChild(Path, 20000, Case.MaxPixels);
@@ -107,7 +103,7 @@ TEST_P(LoadTextureHostile, EndsWithinItsTimeAndMemory) {
     EXPECT_EQ(Load.Loaded, Case.Loads) << Load.Cause;
     EXPECT_EQ(Load.CleanFailure, !Case.Loads) << Load.Cause;
     EXPECT_LE(Load.PeakGrowthKiB, BoundKiB(Case));
-    if (Case.Kind == THostile::ScanBomb) {
+    if (Case.Kind != THostile::BlankRle8Rows) {
         // At most the cap of 100 scans and the one that broke it were begun.
         const int Scans = RefusedAtScan(Load.Cause);
         EXPECT_GT(Scans, 0) << Load.Cause;
@@ -124,12 +120,41 @@ INSTANTIATE_TEST_SUITE_P(
         // 758 KB: fewer than 100 scans would already cost seconds at this size.
         THostileCase{"scans-8192.jpg", THostile::ScanBomb, 8192, 8192, 5000, MaxTexturePixels,
                      false},
+        // 4 KB: a hundred DC refinements over the largest image, each scan cheaper than a full
+        // one but still a pass over 4 million blocks.
+        THostileCase{"dc-refinements-16384.jpg", THostile::DcRefinements, 16384, 16384, 100,
+                     MaxTexturePixels, false},
         // 32 KB declaring the largest image: valid, so it loads under the default limit, and the
         // lowered limit refuses it before its memory is taken.
         THostileCase{"rle-16384.bmp", THostile::BlankRle8Rows, 16384, 16384, 0, MaxTexturePixels,
                      true},
         THostileCase{"rle-16384-untrusted.bmp", THostile::BlankRle8Rows, 16384, 16384, 0,
                      UntrustedPixels, false}));
+
+// A small file declaring the largest image loads, the rows it lacks made up grey: its
+// peak is the buffer, its coefficients the few it holds (a progressive file's 768 MiB were all
+// written).
+class LoadTextureDeclaringMore : public testing::TestWithParam<bool> {};
+
+TEST_P(LoadTextureDeclaringMore, CostsItsBufferAndWhatItHolds) {
+    const bool Progressive = GetParam();
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File("short.jpg");
+    if (Progressive)
+        WriteProgressiveJpegClaiming(Path, 16384);
+    else
+        WriteJpegClaimingSize(Path, 16384, 16384);
+    const TChildLoad Load = LoadInChild(Path, 60000);
+    ASSERT_TRUE(Load.Finished);
+    EXPECT_TRUE(Load.Loaded) << Load.Cause;
+    long Bound = (1l << 20) + (128 << 10);
+#ifdef __SANITIZE_ADDRESS__
+    Bound += Bound / 8;
+#endif
+    EXPECT_LE(Load.PeakGrowthKiB, Bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Progressive, LoadTextureDeclaringMore, testing::Bool());
 
 // A real progressive file may have many scans: 99, under the cap, still loads.
 TEST(LoadTextureScans, LoadsAFileUnderTheCap) {

@@ -3,6 +3,7 @@
 // a BMP's alpha; each compared with a reference decode. Its failures, each with its reason and
 // no box; and LoadTexture's failures kept for LastPlatformError.
 #include "ImageFileFixtures.h"
+#include "JpegScans.h"
 
 #include <filesystem>
 #include <string>
@@ -116,10 +117,12 @@ enum class TBroken {
     Nothing,
     Directory,
     Empty,
+    OneByte,
     Gif,
     PngSignatureOnly,
     TruncatedPng,
     TruncatedJpeg,
+    TruncatedJpegHeader,
     TruncatedBmp,
     PngDeclaringMore,
     PngOverLimit,
@@ -129,6 +132,7 @@ enum class TBroken {
     JpegDeclaringMore,
     JpegOverLimit,
     JpegWithoutFrame,
+    JpegInconsistentProgression,
     HuffmanCodedBmp,
 };
 
@@ -152,6 +156,7 @@ void WriteBroken(const std::string &Path, TBroken Content) {
     case TBroken::Nothing: break;
     case TBroken::Directory: std::filesystem::create_directory(Path); break;
     case TBroken::Empty: WriteBytes(Path, ""); break;
+    case TBroken::OneByte: WriteBytes(Path, "\xFF"); break;
     case TBroken::Gif: WriteBytes(Path, std::string("GIF89a\x01\0\x01\0", 10)); break;
     case TBroken::PngSignatureOnly: WriteBytes(Path, "\x89PNG\r"); break;
     case TBroken::TruncatedPng:
@@ -159,6 +164,9 @@ void WriteBroken(const std::string &Path, TBroken Content) {
         break;
     case TBroken::TruncatedJpeg:
         WriteBytes(Path, CorpusBytes("jpeg/good/testorig.jpg", 3000));
+        break;
+    case TBroken::TruncatedJpegHeader:
+        WriteBytes(Path, CorpusBytes("jpeg/good/testorig.jpg", 100));
         break;
     case TBroken::TruncatedBmp: WriteBytes(Path, CorpusBytes("bmp/good/rgb24.bmp", 3000)); break;
     case TBroken::PngDeclaringMore: // one filtered row's worth of data for 4096 rows
@@ -175,6 +183,20 @@ void WriteBroken(const std::string &Path, TBroken Content) {
     case TBroken::JpegDeclaringMore: WriteJpegClaimingSize(Path, 4096, 4096); break;
     case TBroken::JpegOverLimit: WriteJpegClaimingSize(Path, 65500, 65500); break;
     case TBroken::JpegWithoutFrame: WriteBytes(Path, "\xFF\xD8\xFF\xD9"); break;
+    case TBroken::JpegInconsistentProgression: { // its DC refinement made a DC first scan
+        int Row = 0;
+        WriteJpegWith(
+            Path, 64, 1, [](jpeg_compress_struct &Info) { jpeg_simple_progression(&Info); },
+            [&Row](std::vector<JSAMPLE> &Samples) {
+                for (std::size_t X = 0; X < Samples.size(); ++X)
+                    Samples[X] = static_cast<JSAMPLE>(X * 3 + Row * 5 + (X ^ Row));
+                ++Row;
+            });
+        std::string Bytes = ReadBytes(Path);
+        Bytes[ScanStarts(Bytes).at(4) + 9] = 0x01; // Ah 1, Al 0 made Ah 0, Al 1
+        WriteBytes(Path, Bytes);
+        break;
+    }
     case TBroken::HuffmanCodedBmp: CopyCorpusFile("bmp/questionable/pal1huffmsb.bmp", Path); break;
     }
 }
@@ -202,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"missing.png", TBroken::Nothing, "does not exist"},
         TFailureCase{"folder.png", TBroken::Directory, "is not a regular file"},
         TFailureCase{"empty.png", TBroken::Empty, "is empty"},
+        TFailureCase{"one-byte.jpg", TBroken::OneByte, "ends after 1 byte: it is truncated"},
         TFailureCase{"animation.gif", TBroken::Gif,
                      "of no format that is read (JPEG, BMP, PNG): it begins with 47 49 46 38 39 "
                      "61 01 00"},
@@ -224,8 +247,34 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"over.jpg", TBroken::JpegOverLimit, "has 65500 x 65500 pixels, more than the"},
         TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame,
                      "cannot be decoded: JPEG datastream contains no image"},
+        // Complete, and damaged: libjpeg's reason, not an early end.
+        TFailureCase{"inconsistent.jpg", TBroken::JpegInconsistentProgression,
+                     "cannot be decoded: Inconsistent progression sequence for component 0 "
+                     "coefficient 0"},
         TFailureCase{"huffman.bmp", TBroken::HuffmanCodedBmp,
                      "has compression 3 at 1 bits per pixel, which is not read"}));
+
+// A PNG over the sides the program set is refused in the words every format is (libpng's own
+// limit would say "Invalid IHDR data").
+class LoadImageFilePngSides : public testing::TestWithParam<bool> {};
+
+TEST_P(LoadImageFilePngSides, AreRefusedInTheWordsOfEveryFormat) {
+    const bool Wide = GetParam();
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File("sides.png");
+    WriteBytes(Path, PngBytes(64, 32, 8, 2, std::string(32 * (1 + 3 * 64), '\0')));
+    const TImageLimitsScope Limits(Wide ? 63 : 0, Wide ? 0 : 31, MaxTexturePixels);
+    try {
+        LoadImageFile(Path);
+        ADD_FAILURE() << "loaded";
+    } catch (const Exception &Error) {
+        EXPECT_EQ(Error.Message(), "The PNG image " + Path + " has 64 x 32 pixels, " +
+                                       (Wide ? "wider than the 63" : "taller than the 31") +
+                                       " that are read");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wide, LoadImageFilePngSides, testing::Bool());
 
 // LoadTexture still shows its one box, and keeps the reason for the program.
 class LoadTextureCause : public testing::TestWithParam<TFailureCase> {};
@@ -247,6 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadTextureCause,
     testing::Values(TFailureCase{"missing.bmp", TBroken::Nothing, "does not exist"},
                     TFailureCase{"folder.jpg", TBroken::Directory, "is not a regular file"},
+                    TFailureCase{"empty.jpg", TBroken::Empty, "is empty"},
+                    TFailureCase{"one-byte.jpg", TBroken::OneByte,
+                                 "is too short: it ends after 1 byte, in its header"},
+                    TFailureCase{"cut-header.jpg", TBroken::TruncatedJpegHeader,
+                                 "is too short: it ends after 100 bytes, in its header"},
                     TFailureCase{"over.jpg", TBroken::JpegOverLimit,
                                  "has 65500 x 65500 pixels, more than the"},
                     TFailureCase{"frameless.jpg", TBroken::JpegWithoutFrame,
