@@ -39,6 +39,9 @@ void SetBoxAnswerer(TBoxAnswerer Answerer);
 
 // Makes wglMakeCurrent with a context fail, as a driver could; releasing still works.
 void FailMakeCurrent(bool Fail);
+// How many times wglMakeCurrent has been called through the layer since the program started,
+// releases and refused calls included.
+int MakeCurrentCalls();
 
 // Runs just before every buffer swap, while the frame is still in the back buffer (the only
 // buffer that reads back reliably on software GL under Xvfb). Null removes it. The frame log

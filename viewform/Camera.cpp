@@ -31,6 +31,7 @@ const double TTavrix::DefaultFieldOfView = 2 * std::atan(0.1 / 0.3) * 180 / Pi;
 // The literal extents keep a form that sets nothing on exactly the frustum it always had. The
 // aspect is the drawable's, whose device pixels are the client area's at a scale of 1.
 void TTavrix::SetupProjection() {
+    UseOwnContext();
     const int Width = DrawableWidth(), Height = DrawableHeight();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -81,6 +81,7 @@ std::vector<std::uint8_t> Png(const TFrameCapture &Capture, const AnsiString &Fi
 } // namespace
 
 TFrameCapture TTavrix::CaptureFrame() {
+    UseOwnContext();
     if (!FRenderContext || wglGetCurrentContext() != FRenderContext)
         throw Exception("The frame cannot be captured: the form's rendering context is not "
                         "current");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,11 @@ void SetUpNotice(const AnsiString &Notice) {
 double Sign(float Value) {
     return Value > 0 ? 1.0 : Value < 0 ? -1.0 : 0.0;
 }
+
+// The view forms whose set-up made their context current, newest first (linked through
+// FOlderForm). A plain pointer: forms that the application destroys after static destruction
+// still find it.
+TTavrix *GNewestForm = nullptr;
 
 } // namespace
 
@@ -122,15 +128,38 @@ void TTavrix::AfterConstruction() {
         SetUpNotice("Nie udało się pobrać uchwytu kontekstu grafiki");
     if (!wglMakeCurrent(FDeviceContext, FRenderContext))
         SetUpNotice("Inicjacja grafiki OpenGL nie powiodła się");
+    else if (FRenderContext) {
+        FContextMadeCurrent = true;
+        FOlderForm = std::exchange(GNewestForm, this);
+    }
     SetupViewport();
     SetCaption("Tavrix, OpenGL " + GLText(glGetString(GL_VERSION)));
 }
 
+// Another form's context stays current, and the form's own, when current, goes to another
+// form: the forms that remain go on drawing. The last form leaves none current.
 TTavrix::~TTavrix() {
-    wglMakeCurrent(nullptr, nullptr);
+    for (TTavrix **Link = &GNewestForm; *Link; Link = &(*Link)->FOlderForm)
+        if (*Link == this) {
+            *Link = FOlderForm;
+            break;
+        }
+    if (FRenderContext && wglGetCurrentContext() == FRenderContext &&
+        !(GNewestForm && wglMakeCurrent(GNewestForm->FDeviceContext, GNewestForm->FRenderContext)))
+        wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(FRenderContext);
     ReleaseDC(HandleAllocated() ? Handle() : nullptr, FDeviceContext);
     PostQuitMessage(0);
+}
+
+// With one form, and while no context is current, this makes no call: a program of one form
+// keeps its context current from the set-up on, as it always did.
+void TTavrix::UseOwnContext() {
+    if (!FContextMadeCurrent)
+        return;
+    const HGLRC Current = wglGetCurrentContext();
+    if (Current && Current != FRenderContext)
+        wglMakeCurrent(FDeviceContext, FRenderContext);
 }
 
 bool TTavrix::SetupPixelFormat(HDC Dc) {
@@ -149,13 +178,16 @@ bool TTavrix::SetupPixelFormat(HDC Dc) {
 }
 
 void TTavrix::SetupViewport() {
+    UseOwnContext();
     glViewport(0, 0, DrawableWidth(), DrawableHeight());
     SetupProjection();
     glEnable(GL_DEPTH_TEST);
     SetupRenderState();
 }
 
+// The form's context first: the handlers that the base runs may draw, or set GL state, too.
 void TTavrix::WndProc(TMessage &Message) {
+    UseOwnContext();
     TForm::WndProc(Message);
     switch (Message.Msg) {
     case WM_SIZE:
@@ -200,6 +232,7 @@ void TTavrix::ToggleMaximized() {
 }
 
 void TTavrix::RenderFrame() {
+    UseOwnContext();
     const TIntensities Background = Intensities(FKolorTla);
     glClearColor(Background.Red, Background.Green, Background.Blue, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -313,6 +346,7 @@ void TTavrix::SetNatezenieSwiatlaOtoczenia(float Value) {
     if (Value > 1)
         Value = 1;
     FNatezenieSwiatlaOtoczenia = Value;
+    UseOwnContext();
     if (FShowInfo) {
         const auto Percent = static_cast<long long>(static_cast<double>(Value) * 100.0);
         SetCaption("Natezenie oswietlenia otoczenia: " + std::to_string(Percent) + "%");
@@ -322,10 +356,12 @@ void TTavrix::SetNatezenieSwiatlaOtoczenia(float Value) {
 }
 
 bool TTavrix::GetMgla() {
+    UseOwnContext();
     return glIsEnabled(GL_FOG) != GL_FALSE;
 }
 
 void TTavrix::SetMgla(bool Value) {
+    UseOwnContext();
     if (Value)
         glEnable(GL_FOG);
     else

@@ -18,6 +18,10 @@
 // AfterConstruction runs once the whole object exists, so the overrides are in effect while
 // the base sets up its window, context and render state (they then see the concrete form's own
 // fields still at zero), and a form derived from a derived form works the same way.
+//
+// Several forms may be open at once. The form's messages and its operations that draw, set or
+// read OpenGL state make its own context current first when another form's is current; a
+// program of one form keeps its context current from the set-up on and makes no such call.
 #pragma once
 
 #include "TavrixForms.h"
@@ -55,8 +59,9 @@ public:
     // The defaults and the free-rotation timer (disabled, 10 ms); no window yet. Create forms
     // with Application->CreateForm or NewForm, which then run AfterConstruction.
     explicit TTavrix(TComponent *Owner);
-    // Releases and deletes the rendering context, releases the device context and posts the
-    // quit message (destroying any view form ends the message loop).
+    // Deletes the rendering context (when it is the current one, another form's context takes
+    // its place, or none after the last form), releases the device context and posts the quit
+    // message (destroying any view form ends the message loop).
     ~TTavrix() override;
 
     // Window, device context, pixel format, rendering context made current, first viewport
@@ -140,7 +145,8 @@ public:
 
     // Draws one frame and returns its pixels, read from the back buffer before the swap, each
     // of alpha 255 (opaque, as the frame is shown). Throws Exception when the form's rendering
-    // context is not current, or when an override of RenderFrame did not run the base's.
+    // context cannot be current (no context is, or the set-up did not make it current), or
+    // when an override of RenderFrame did not run the base's.
     TFrameCapture CaptureFrame();
     // Draws one frame and writes it to the file as a PNG picture (RGB, 8 bits, compressed by
     // libpng: a frame of the demo takes a few tens of KB); throws Exception with the reason
@@ -235,7 +241,12 @@ private:
     void MouseMessage(const TMessage &Message);
     void WindowCommand(WORD Key);
     void TakePendingCapture();
+    // Makes the form's context current when another one is, so that two forms never draw into
+    // each other's window; nothing for a form whose set-up did not make its context current.
+    void UseOwnContext();
 
+    bool FContextMadeCurrent = false;         // the set-up made the form's own context current
+    TTavrix *FOlderForm = nullptr;            // the next older form whose set-up did so
     TFrameCapture *FPendingCapture = nullptr; // filled by the next RenderFrame before its swap
     // Until a setter asks for a field of view or clip planes, the projection is glFrustum's
     // literal ±0.1 at the near plane.

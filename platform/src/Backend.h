@@ -15,7 +15,8 @@
 //   BackBuffer.cpp    the frame's pixels read back before the swap
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
-//   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input
+//   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input,
+//                     the count of make-current calls
 //   Scale.cpp         logical and device pixels, the scale of a DPI value
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
 //                     from the window system's text or (SendKey) the US layout's
@@ -385,6 +386,8 @@ TPixelFormat ReadBackPixelFormat();
 
 // Test hooks (Application.cpp, Testing.cpp).
 bool MakeCurrentFails();
+// Counts a call of wglMakeCurrent for TavrixTesting::MakeCurrentCalls.
+void CountMakeCurrent();
 const TavrixTesting::TBoxAnswerer &BoxAnswerer();
 // Runs the before-swap hook and counts (and reads back) the frame for the frame log.
 void BeforeSwap();

@@ -19,6 +19,7 @@ TavrixTesting::TBoxAnswerer GAnswerer;
 TBoxLog *GBoxLog = nullptr; // the log that GAnswerer records into, if it is one
 std::function<void()> GBeforeSwap;
 TFrameLog *GFrameLog = nullptr;
+int GMakeCurrentCalls = 0;
 
 constexpr WPARAM MouseButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
 
@@ -33,6 +34,10 @@ void CheckButtons(const char *Call, WPARAM Buttons) {
 
 const TavrixTesting::TBoxAnswerer &BoxAnswerer() {
     return GAnswerer;
+}
+
+void CountMakeCurrent() {
+    ++GMakeCurrentCalls;
 }
 
 void BeforeSwap() {
@@ -54,6 +59,10 @@ using namespace TavrixDetail;
 void SetBoxAnswerer(TBoxAnswerer Answerer) {
     GAnswerer = std::move(Answerer);
     GBoxLog = nullptr;
+}
+
+int MakeCurrentCalls() {
+    return GMakeCurrentCalls;
 }
 
 void SetBeforeSwap(std::function<void()> Hook) {

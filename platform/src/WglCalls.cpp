@@ -102,6 +102,7 @@ HGLRC wglCreateContext(HDC Dc) {
 
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
     constexpr const char *Call = "wglMakeCurrent";
+    CountMakeCurrent();
     if (!Context) {
         GCurrent = nullptr;
         return OwnGlBackend().MakeCurrent(nullptr, nullptr) ? TRUE : FALSE;

@@ -105,8 +105,7 @@ TRect BlackFrame(const TShot &Shot) {
     return {Left, Top, Right - Left + 1, Bottom - Top + 1};
 }
 
-// One demo form for the suite: a second form window in the process crashed inside SDL's
-// libdecor callbacks here (SDL 2.26).
+// One demo form for the suite, whose scale has come before the first test.
 class DemoOnScaledWayland : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -4,6 +4,7 @@
 // Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
 // the cases that watch it turn are skipped then.
 #include "NestedWeston.h"
+#include "SeenBox.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +61,14 @@ bool Xdotool(const std::string &Arguments) {
     return std::system(("xdotool " + Arguments).c_str()) == 0;
 }
 
-// The demo as a child process, started from the folder of its binary (where it looks for its
-// texture) on the given X display (none when null), its standard error kept in a pipe. Each of
-// Variables ("NAME=value") takes the place of the test's own; WAYLAND_DISPLAY is only passed
-// on among them. It is killed with the object if still running.
+// The demo as a child process, started in Folder (where it looks for its texture; by default the
+// folder of its binary, which holds it) on the given X display (none when null), its standard
+// error kept in a pipe. Each of Variables ("NAME=value") takes the place of the test's own;
+// WAYLAND_DISPLAY is only passed on among them. It is killed with the object if still running.
 class TDemoProcess {
 public:
-    explicit TDemoProcess(const char *Display, std::vector<std::string> Variables = {}) {
+    explicit TDemoProcess(const char *Display, std::vector<std::string> Variables = {},
+                          const std::filesystem::path &Folder = DemoBinary.parent_path()) {
         const auto Replaced = [&Variables](const char *Variable) {
             const std::string Name = std::string(Variable, std::strcspn(Variable, "=") + 1);
             return Name == "DISPLAY=" || Name == "WAYLAND_DISPLAY=" ||
@@ -83,7 +85,6 @@ public:
         for (std::string &Variable : Variables)
             Environment.push_back(Variable.data());
         Environment.push_back(nullptr);
-        const std::string Folder = DemoBinary.parent_path().string();
         const std::string Binary = DemoBinary.string();
         char *const Arguments[] = {const_cast<char *>(Binary.c_str()), nullptr};
 
@@ -1032,6 +1033,17 @@ TShot Crop(const TShot &Shot, const TRect &Area) {
     return Cropped;
 }
 
+// Weston's window on the test display, which shows its desktop.
+void FindWestonDesktop(TWindowInfo &Desktop) {
+    ASSERT_TRUE(Within(10s, [&] {
+        // Weston's X11 backend sets no _NET_WM_PID (nor WM_NAME) on its window; its class tells.
+        for (const TWindowInfo &Window : WindowsFound("--class '^Weston Compositor$'"))
+            if (Window.Viewable && Window.Width == TestSupport::TNestedWeston::Width)
+                Desktop = Window;
+        return !Desktop.Id.empty();
+    })) << "no window of weston's on the test display";
+}
+
 // Native Wayland: the demo gets WAYLAND_DISPLAY and no DISPLAY, so SDL's Wayland driver is
 // its only way to the screen. xdotool's input reaches it through weston's X window (moves as
 // absolute XTest motion: weston does not follow a warped pointer).
@@ -1042,13 +1054,7 @@ TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
     TestSupport::TNestedWeston Weston;
     ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
     TWindowInfo Desktop;
-    ASSERT_TRUE(Within(10s, [&] {
-        // Weston's X11 backend sets no _NET_WM_PID (nor WM_NAME) on its window; its class tells.
-        for (const TWindowInfo &Window : WindowsFound("--class '^Weston Compositor$'"))
-            if (Window.Viewable && Window.Width == TestSupport::TNestedWeston::Width)
-                Desktop = Window;
-        return !Desktop.Id.empty();
-    })) << "no window of weston's on the test display";
+    ASSERT_NO_FATAL_FAILURE(FindWestonDesktop(Desktop));
     const TRect Screen = ClientRect(Desktop.Id);
     ASSERT_FALSE(Screen.Contains(0, 0)) << "weston's window covers the screen's corner";
 
@@ -1123,6 +1129,199 @@ TEST(DemoOnWayland, DrawsOpaqueTurnsWithADragZoomsWithTheWheelAndEndsOnEscape) {
 
     ASSERT_TRUE(Xdotool("key Escape"));
     EXPECT_EQ(Demo.WaitForExit(10s), "exit code 0") << Report();
+}
+
+} // namespace
+
+namespace {
+
+using TestSupport::SeenBox;
+using TestSupport::TSeenBox;
+
+// A weston nested in the test display for each test, the demo on SDL's Wayland driver under it
+// (started by the test), and what the test sees of weston's desktop.
+class DemoBoxesOnWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestSupport::TNestedWeston::Installed())
+            GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+            << "run on the test display (tools/with-xvfb.sh)";
+        Weston.emplace();
+        ASSERT_TRUE(Weston->WaitUntilListening()) << "weston made no socket";
+        ASSERT_NO_FATAL_FAILURE(FindWestonDesktop(Desktop));
+        Screen = ClientRect(Desktop.Id);
+        ASSERT_FALSE(Screen.Contains(0, 0)) << "weston's window covers the screen's corner";
+    }
+
+    void TearDown() override {
+        if (HasFailure() && Demo)
+            std::cerr << "Standard error of tavrix-demo:\n" << Demo->StandardError() << "\n";
+    }
+
+    // Starts the demo in the folder, with the variables besides weston's.
+    void StartDemo(const std::filesystem::path &Folder, std::vector<std::string> Variables = {}) {
+        for (const std::string &Variable : Weston->ProgramEnvironment())
+            Variables.push_back(Variable);
+        Demo.emplace(nullptr, Variables, Folder);
+    }
+
+    TShot Shot() { return Screenshot(Desktop); }
+
+    // Waits for a box on the desktop; empty when none came.
+    TSeenBox WaitForBox() {
+        TSeenBox Box;
+        Within(15s, [&] { return (Box = SeenBox(Shot())).Seen() || Demo->Ended(); });
+        return Box;
+    }
+
+    bool BoxGone() {
+        return Within(5s, [&] { return !SeenBox(Shot()).Seen(); });
+    }
+
+    // Waits for the demo's 870 x 500 frame on the desktop, with no box over it.
+    bool WaitForFrame() {
+        return Within(15s, [&] {
+            const TShot Desktop = Shot();
+            Frame = BlackArea(Desktop);
+            return Frame.Width == 870 && Frame.Height == 500 && !SeenBox(Desktop).Seen();
+        });
+    }
+
+    // Keys go to weston's window, and from weston to the surface that has its keyboard: the one
+    // mapped last.
+    void Press(const std::string &Key) {
+        ASSERT_TRUE(Xdotool("windowactivate --sync " + Desktop.Id + " key " + Key)) << Key;
+    }
+
+    // A click at the desktop's point: the pointer enters weston's window from outside and waits
+    // there before it presses (see the notes on weston's pointer).
+    void ClickAt(int X, int Y) {
+        ASSERT_TRUE(Xdotool("mousemove 0 0 mousemove " + std::to_string(Screen.X + X) + " " +
+                            std::to_string(Screen.Y + Y) + " sleep 0.3 click 1"));
+    }
+
+    // Two shots of the frame a moment apart differ outside the rectangle (in the desktop's
+    // coordinates).
+    bool FrameTurningOutside(const TRect &Hidden) {
+        const TShot First = Shot();
+        std::this_thread::sleep_for(300ms);
+        const TRect InFrame{Hidden.X - Frame.X, Hidden.Y - Frame.Y, Hidden.Width, Hidden.Height};
+        return DifferOutside(Crop(First, Frame), Crop(Shot(), Frame), InFrame);
+    }
+
+    std::optional<TestSupport::TNestedWeston> Weston;
+    std::optional<TDemoProcess> Demo;
+    TWindowInfo Desktop;
+    TRect Screen, Frame;
+};
+
+// A folder without the demo's texture, removed with the object.
+class TFolderWithoutTexture {
+public:
+    TFolderWithoutTexture()
+        : FPath(std::filesystem::temp_directory_path() /
+                ("tavrix-e2e-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(FPath);
+    }
+    ~TFolderWithoutTexture() {
+        std::error_code Ignored;
+        std::filesystem::remove_all(FPath, Ignored);
+    }
+    TFolderWithoutTexture(const TFolderWithoutTexture &) = delete;
+    TFolderWithoutTexture &operator=(const TFolderWithoutTexture &) = delete;
+
+    const std::filesystem::path &Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+TEST_F(DemoBoxesOnWayland, TheMissingTextureNoticeIsSeenAndReturnAnswersIt) {
+    const TFolderWithoutTexture Folder;
+    const TShot Before = Shot();
+    StartDemo(Folder.Path());
+    const TSeenBox Box = WaitForBox();
+    ASSERT_TRUE(Box.Seen()) << "no box on the desktop; the demo " << Demo->WaitForExit(0ms);
+    EXPECT_NE(Shot().Rgb, Before.Rgb);
+    // Its words are on the screen, not on standard error.
+    EXPECT_EQ(Demo->StandardError().find("Brak pliku tekstury"), std::string::npos);
+
+    ASSERT_NO_FATAL_FAILURE(Press("Return"));
+    ASSERT_TRUE(BoxGone()) << "Return left the box open";
+    ASSERT_TRUE(WaitForFrame()) << "no frame of the demo after the notice";
+    // The white sphere looks the same at every angle: its spin shows as the frames it draws,
+    // each some milliseconds of CPU time, where a still demo sleeps (the test above).
+    const double CpuBefore = CpuSeconds(Demo->Pid());
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(CpuSeconds(Demo->Pid()) - CpuBefore, 0.02) << "seconds of CPU time in a second";
+    ASSERT_NO_FATAL_FAILURE(Press("Escape"));
+    EXPECT_EQ(Demo->WaitForExit(10s), "exit code 0");
+}
+
+// How the about box is answered.
+struct TAnswer {
+    const char *Name;
+    const char *Key; // null: a click on the box's OK button
+};
+
+void PrintTo(const TAnswer &Answer, std::ostream *Stream) {
+    *Stream << Answer.Name;
+}
+
+class AboutBoxOnWayland : public DemoBoxesOnWayland,
+                          public ::testing::WithParamInterface<TAnswer> {};
+
+TEST_P(AboutBoxOnWayland, ComesWithF1OverTheTurningSphereAndGoesWithItsAnswer) {
+    if (!std::filesystem::exists(DemoTexture))
+        GTEST_SKIP() << "no " << DemoTexture << ": a plain sphere looks the same turned";
+    StartDemo(DemoBinary.parent_path());
+    ASSERT_TRUE(WaitForFrame()) << "no frame of the demo; the demo " << Demo->WaitForExit(0ms);
+    ASSERT_NO_FATAL_FAILURE(Press("F1"));
+    const TSeenBox Box = WaitForBox();
+    ASSERT_TRUE(Box.Seen()) << "no box on the desktop after F1";
+    // The start-up spin goes on behind the box: the form's context stayed its own. The box's
+    // title bar lies above it.
+    const TRect Covered{Box.Area.X - 2, Box.Area.Y - 40, Box.Area.Width + 4, Box.Area.Height + 42};
+    EXPECT_TRUE(FrameTurningOutside(Covered)) << "the sphere stopped behind the box";
+
+    if (GetParam().Key)
+        ASSERT_NO_FATAL_FAILURE(Press(GetParam().Key));
+    else
+        ASSERT_NO_FATAL_FAILURE(
+            ClickAt(Box.Button.X + Box.Button.Width / 2, Box.Button.Y + Box.Button.Height / 2));
+    EXPECT_TRUE(BoxGone()) << GetParam().Name << " left the box open";
+    EXPECT_EQ(Demo->WaitForExit(1s), "still running");
+    EXPECT_TRUE(FrameTurningOutside({})) << "the sphere stopped after the box";
+    ASSERT_NO_FATAL_FAILURE(Press("Escape"));
+    EXPECT_EQ(Demo->WaitForExit(10s), "exit code 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweredBy, AboutBoxOnWayland,
+                         ::testing::Values(TAnswer{"Return", "Return"}, TAnswer{"Escape", "Escape"},
+                                           TAnswer{"AClickOnOK", nullptr}),
+                         [](const auto &Case) { return std::string(Case.param.Name); });
+
+// SDL without its renderer for window surfaces (the user's own SDL_FRAMEBUFFER_ACCELERATION)
+// has no surface for a box on Wayland: each box says its words in one line and ends as if its
+// OK button was pressed, the notice before the frame and the about box once the demo runs.
+TEST_F(DemoBoxesOnWayland, ABoxThatCannotBeDrawnWritesOneLineAndEnds) {
+    const TFolderWithoutTexture Folder;
+    StartDemo(Folder.Path(), {"SDL_FRAMEBUFFER_ACCELERATION=0"});
+    ASSERT_TRUE(WaitForFrame()) << "no frame of the demo; the demo " << Demo->WaitForExit(0ms);
+    EXPECT_EQ(Demo->StandardError(), "tavrix-demo: Brak pliku tekstury tekstura.jpg\n");
+
+    ASSERT_NO_FATAL_FAILURE(Press("F1"));
+    const std::string About = "TTavrix: Tavrix 1.1 Widok OpenGL dla formularzy  OpenGL, wersja ";
+    EXPECT_TRUE(Within(5s, [&] {
+        return Demo->StandardError().find("\n" + About) != std::string::npos;
+    })) << "no line of the about box";
+    const std::string Error = Demo->StandardError();
+    EXPECT_EQ(std::count(Error.begin(), Error.end(), '\n'), 2) << Error;
+    EXPECT_FALSE(SeenBox(Shot()).Seen());
+    // It ended: the demo takes its keys again.
+    ASSERT_NO_FATAL_FAILURE(Press("Escape"));
+    EXPECT_EQ(Demo->WaitForExit(10s), "exit code 0");
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 // Modal message boxes: answered by the test hook, open on the real display while the loop goes
 // on for timers, sizes and paints but holds back the forms' input, and dismissed by a real
-// user's key or click.
+// user's key or click; with TAVRIX_TEST_BOXES_ON_WESTON set, seen and dismissed the same on
+// SDL's Wayland driver under a weston nested in the test display.
+#include "NestedWeston.h"
+#include "PictureForm.h"
 #include "RecordingForm.h"
+#include "SeenBox.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,13 +109,14 @@ struct TIconCase {
     bool Icon;
 };
 
+const TIconCase IconCases[] = {
+    {"information", MB_ICONINFORMATION, true},
+    {"information with OK", MB_ICONINFORMATION | MB_OK, true},
+    {"plain", MB_OK, false},
+};
+
 TEST_F(MessageBoxTest, TheInformationStyleShowsTheInformationIcon) {
-    const TIconCase Cases[] = {
-        {"information", MB_ICONINFORMATION, true},
-        {"information with OK", MB_ICONINFORMATION | MB_OK, true},
-        {"plain", MB_OK, false},
-    };
-    for (const TIconCase &Case : Cases) {
+    for (const TIconCase &Case : IconCases) {
         SCOPED_TRACE(Case.Why);
         int Blue = -1;
         const Clock::time_point Asked = Clock::now();
@@ -126,6 +135,43 @@ TEST_F(MessageBoxTest, TheInformationStyleShowsTheInformationIcon) {
         else
             EXPECT_EQ(Blue, 0);
     }
+}
+
+// A viewer's context behind an open box, on either SDL driver and natively: while the box is seen
+// (BoxSeen), and after it, the context is current and the viewer's clears reach its buffer.
+// SDL draws a box on Wayland through a GL renderer of its own.
+void ExpectTheViewersContextKeptBehindABox(const std::function<bool()> &BoxSeen) {
+    auto Viewer = TestSupport::MakeForm<TPictureForm>();
+    Viewer->Show();
+    const auto ClearsItsBuffer = [&Viewer] {
+        if (wglGetCurrentContext() != Viewer->Context)
+            return false;
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        unsigned char Pixel[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, Pixel);
+        return Pixel[0] == 0 && Pixel[1] == 0 && Pixel[2] == 255;
+    };
+    bool Seen = false, KeptWhileOpen = true;
+    const Clock::time_point Asked = Clock::now();
+    TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
+        if (!Seen && BoxSeen()) {
+            Seen = true;
+            return false; // once more, drawn at least once since
+        }
+        KeptWhileOpen = KeptWhileOpen && (!Seen || ClearsItsBuffer());
+        return Seen || Clock::now() - Asked >= EventTimeout;
+    });
+    MessageBoxA(Viewer->Handle(), "Tekst", "Kontekst", MB_OK);
+    TestSupport::InstallDefaultBoxAnswerer();
+    ASSERT_TRUE(Seen) << "the box was not seen";
+    EXPECT_TRUE(KeptWhileOpen) << "another context was current while the box was open";
+    EXPECT_TRUE(ClearsItsBuffer()) << "another context (or none) is current after the box";
+}
+
+TEST_F(MessageBoxTest, TheViewersContextStaysCurrentBehindTheBox) {
+    ExpectTheViewersContextKeptBehindABox(
+        [] { return !XTools::VisibleWindowsNamed("Kontekst").empty(); });
 }
 
 // Dismisses the open box the way a user would, given its window.
@@ -180,6 +226,172 @@ TEST_F(MessageBoxTest, UserDismissesTheBoxWithAKeyOrTheButtonOrTheCloseButton) {
         EXPECT_FALSE(TimedOut) << "the box stayed open";
         EXPECT_TRUE(XTools::VisibleWindowsNamed(ProgramName).empty());
     }
+}
+
+// --- On Wayland: the boxes seen on weston's desktop, where no X tool finds their windows ------
+
+const bool OnWeston = std::getenv("TAVRIX_TEST_BOXES_ON_WESTON") != nullptr;
+unsigned long GDesktop = 0; // weston's X window on the test display
+
+// Weston on the test display and the program on SDL's Wayland driver under it; the X tools stay
+// on the test display. Set up before the application is initialised.
+class TWestonEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(TestSupport::TNestedWeston::Installed())
+            << "weston (tools/install-deps.sh test)";
+        FWeston = std::make_unique<TestSupport::TNestedWeston>();
+        ASSERT_TRUE(FWeston->WaitUntilListening()) << "weston made no socket";
+        for (int Try = 0; Try < 100 && GDesktop == 0; ++Try) {
+            std::istringstream Ids(
+                XTools::Run(
+                    "xdotool search --onlyvisible --class '^Weston Compositor$' 2>/dev/null")
+                    .Output);
+            Ids >> GDesktop;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_NE(GDesktop, 0u) << "no window of weston's on the test display";
+        // The sanitized build's suppressions and preload came with the process (CMakeLists.txt).
+        setenv("WAYLAND_DISPLAY", FWeston->Socket().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
+    }
+    void TearDown() override { FWeston.reset(); }
+
+private:
+    std::unique_ptr<TestSupport::TNestedWeston> FWeston;
+};
+
+const auto *const GWeston =
+    OnWeston ? ::testing::AddGlobalTestEnvironment(new TWestonEnvironment) : nullptr;
+
+class MessageBoxOnWaylandTest : public MessageBoxTest {
+protected:
+    void SetUp() override {
+        if (!OnWeston)
+            GTEST_SKIP() << "on X11; TAVRIX_TEST_BOXES_ON_WESTON runs these on Wayland";
+    }
+
+    static XTools::TScreenshot Desktop() { return XTools::Screenshot(GDesktop); }
+    static TestSupport::TSeenBox Box() { return TestSupport::SeenBox(Desktop()); }
+
+    // Waits, within the loop, until no box is seen on the desktop.
+    static bool BoxGone() {
+        return TavrixTesting::RunUntil([] { return !Box().Seen(); }, EventTimeout);
+    }
+
+    // Keys go to weston's window, and from weston to the surface that has its keyboard: the box,
+    // mapped last.
+    static std::string Key(const char *Name) {
+        return "xdotool windowactivate --sync " + Id(GDesktop) + " key " + Name;
+    }
+
+    // A click at the desktop's point: the pointer enters weston's window from outside and waits
+    // there before it presses (a click right after the move may land where weston's own pointer
+    // was).
+    static std::string ClickAt(int X, int Y) {
+        const XTools::TGeometry Screen = XTools::Geometry(GDesktop);
+        return "xdotool mousemove 0 0 mousemove " + std::to_string(Screen.X + X) + " " +
+               std::to_string(Screen.Y + Y) + " sleep 0.3 click 1";
+    }
+};
+
+TEST_F(MessageBoxOnWaylandTest, TheInformationStyleShowsTheInformationIcon) {
+    for (const TIconCase &Case : IconCases) {
+        SCOPED_TRACE(Case.Why);
+        int Blue = -1;
+        const Clock::time_point Asked = Clock::now();
+        // Asked before the window opens, then on every turn of the box's loop.
+        TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
+            const XTools::TScreenshot Shot = Desktop();
+            const TestSupport::TSeenBox Seen = TestSupport::SeenBox(Shot);
+            if (Seen.Seen()) {
+                Blue = 0;
+                for (int Y = Seen.Area.Y; Y < Seen.Area.Y + Seen.Area.Height; ++Y)
+                    for (int X = Seen.Area.X; X < Seen.Area.X + Seen.Area.Width; ++X) {
+                        const unsigned char *Pixel = &Shot.Rgb[(size_t(Y) * Shot.Width + X) * 3];
+                        Blue += Pixel[2] > 150 && Pixel[0] < 80 && Pixel[1] < 140;
+                    }
+            }
+            return Blue >= 0 || Clock::now() - Asked >= EventTimeout;
+        });
+        MessageBoxA(nullptr, "Wersje", "Ikona", Case.Style);
+        ASSERT_GE(Blue, 0) << "no box on weston's desktop";
+        if (Case.Icon)
+            EXPECT_GT(Blue, 400); // a disc 32 pixels across
+        else
+            EXPECT_EQ(Blue, 0);
+        TestSupport::InstallDefaultBoxAnswerer();
+        EXPECT_TRUE(BoxGone());
+    }
+}
+
+// Dismisses the box seen on the desktop the way a user would: a shell command.
+struct TWaylandUserCase {
+    const char *Why;
+    std::function<std::string(const TestSupport::TSeenBox &Box)> Command;
+};
+
+TEST_F(MessageBoxOnWaylandTest, UserDismissesTheBoxWithAKeyOrTheButton) {
+    const TWaylandUserCase Cases[] = {
+        {"Return", [](const TestSupport::TSeenBox &) { return Key("Return"); }},
+        {"Escape", [](const TestSupport::TSeenBox &) { return Key("Escape"); }},
+        {"space", [](const TestSupport::TSeenBox &) { return Key("space"); }},
+        {"click on OK",
+         [](const TestSupport::TSeenBox &Box) {
+             return ClickAt(Box.Button.X + Box.Button.Width / 2,
+                            Box.Button.Y + Box.Button.Height / 2);
+         }},
+    };
+    for (const TWaylandUserCase &Case : Cases) {
+        SCOPED_TRACE(Case.Why);
+        TavrixTesting::SetBoxAnswerer(nullptr);
+        // Timers tick inside the box's loop: one plays the user, one ends a box nobody closed.
+        bool Seen = false;
+        TTimer User(nullptr), Deadline(nullptr);
+        User.SetInterval(20);
+        User.SetOnTimer([&](TObject *) {
+            const TestSupport::TSeenBox Open = Box();
+            if (!Open.Seen())
+                return;
+            User.SetEnabled(false);
+            Seen = true;
+            EXPECT_TRUE(XTools::Run(Case.Command(Open)).Succeeded);
+        });
+        bool TimedOut = false;
+        Deadline.SetInterval(static_cast<unsigned>(EventTimeout.count()));
+        Deadline.SetOnTimer([&](TObject *) {
+            TimedOut = true;
+            TavrixTesting::SetBoxAnswerer([](const TShownBox &) { return true; });
+        });
+        ShowMessage("Kliknij OK");
+        EXPECT_TRUE(Seen) << "no box on weston's desktop";
+        EXPECT_FALSE(TimedOut) << "the box stayed open";
+        EXPECT_TRUE(BoxGone());
+    }
+}
+
+TEST_F(MessageBoxOnWaylandTest, TheViewersContextStaysCurrentBehindTheBox) {
+    ExpectTheViewersContextKeptBehindABox([] { return Box().Seen(); });
+}
+
+// As on X11: a handler destroys the box's owner while the box is open.
+TEST_F(MessageBoxOnWaylandTest, TheOwnerDestroyedWhileItsBoxIsOpenIsLeftAlone) {
+    auto Owner = TestSupport::MakeForm<TRecordingForm>();
+    Owner->Show();
+    bool Destroyed = false;
+    const Clock::time_point Asked = Clock::now();
+    AnswerWith([&](const TShownBox &) {
+        if (Destroyed || Clock::now() - Asked >= EventTimeout)
+            return true;
+        if (Box().Seen()) {
+            Owner.reset();
+            Destroyed = true;
+        }
+        return false;
+    });
+    EXPECT_EQ(MessageBoxA(Owner->Handle(), "Tekst", "Właściciel znika", MB_OK), IDOK);
+    EXPECT_TRUE(Destroyed) << "the box did not open";
+    EXPECT_TRUE(BoxGone());
 }
 
 class ModalBoxTest : public ShownFormTest {

@@ -1,5 +1,6 @@
-// Linked into a test binary, it runs the binary's tests on SDL's Wayland driver: a weston of the
-// test's own, nested in the test display, set up before the application is initialised.
+// Puts the test program on SDL's Wayland driver under a weston of its own, nested in the test
+// display, before the application is initialised; the screen the tests read is the test
+// display's, weston's window on it.
 #include "NestedWeston.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ private:
     std::unique_ptr<TestSupport::TNestedWeston> FWeston;
 };
 
-// Registered before the test support's environment, which initialises the application.
+// Registered before the test support's own environment, whose set-up initialises the
+// application.
 const auto *const GWeston = ::testing::AddGlobalTestEnvironment(new TWestonEnvironment);
 
 } // namespace

@@ -1,8 +1,7 @@
 // A captured frame is opaque in every pixel, whatever alpha bits the system gave the pixel
 // format (under Wine and on Wayland it has some, and the clear colour's alpha is 0 there), and
 // its PNG file is 8-bit RGB that reads back as the capture. Portable: the same on X11 (both
-// paths), on SDL's Wayland driver (OnNestedWeston.cpp) and on Windows. The test makes one form,
-// as a process on SDL's Wayland driver may.
+// paths), on SDL's Wayland driver (OnNestedWeston.cpp) and on Windows.
 #include "PngFile.h"
 #include "TestSupport.h"
 

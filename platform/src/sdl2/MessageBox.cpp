@@ -1,5 +1,8 @@
-// Modal message boxes: a second window drawn through its window surface with SDL2_ttf, never
-// through OpenGL, so the form's context stays current and its frames go on behind the box.
+// Modal message boxes: a second window drawn through its window surface with SDL2_ttf. On X11
+// that surface is the server's own pixels; SDL's Wayland driver has none and draws the surface
+// through a GL renderer of its own, whose context it makes current on the box's window: the
+// context that was current comes back after every call that may draw, so the form's frames go
+// on behind the box on both drivers.
 // SDL2_ttf and fontconfig are loaded at the first box, not with the program: with FreeType,
 // HarfBuzz, GLib and the rest of their chain they would add some 2 ms of dynamic linking to
 // every start, and most runs never show a box.
@@ -9,7 +12,9 @@
 // get paints, size changes and timer ticks, but no keyboard or mouse input; what their handlers
 // throw meanwhile is handled at the message, as in Application->Run. Where a box cannot be
 // shown (no display, SDL's offscreen driver, no window) or its font cannot be loaded, its title
-// and text go to standard error as one line.
+// and text go to standard error as one line. So they do where the box cannot be drawn (SDL
+// gives no surface): the box then ends at once, as if its OK button was pressed, never a modal
+// loop that nobody sees.
 //
 // A box is laid out in logical pixels and drawn at the scale of its owner (or, without one, of
 // a new window on the desktop): text, icon and button grow with it.
@@ -135,13 +140,32 @@ bool TextSize(const std::string &Text, int &Width, int &Height) {
     return F && FontCalls()->SizeUTF8(F, Text.c_str(), &Width, &Height) == 0;
 }
 
+// While it lives, SDL's calls on a box's window may make another GL context current; at its end
+// the context current at its start (or none) is current again.
+class TKeptContext {
+public:
+    TKeptContext() : FWindow(SDL_GL_GetCurrentWindow()), FContext(SDL_GL_GetCurrentContext()) {}
+    ~TKeptContext() {
+        if (SDL_GL_GetCurrentContext() != FContext)
+            SDL_GL_MakeCurrent(FContext ? FWindow : nullptr, FContext);
+    }
+    TKeptContext(const TKeptContext &) = delete;
+    TKeptContext &operator=(const TKeptContext &) = delete;
+
+private:
+    SDL_Window *FWindow;
+    SDL_GLContext FContext;
+};
+
 class TBoxWindow final : public TEventTarget {
 public:
-    explicit TBoxWindow(const TavrixTesting::TShownBox &Box) {
-        // Made first, hidden, for the desktop's scale that a new window gets; sized below.
-        FWindow =
-            SDL_CreateWindow(Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1,
-                             1, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    explicit TBoxWindow(const TavrixTesting::TShownBox &Box) : FShown(Box) {
+        // Made first, hidden, for the desktop's scale that a new window gets; sized below. On
+        // Wayland SDL's renderer needs an OpenGL window: one made so is not made again by SDL
+        // once it is on the screen.
+        FWindow = SDL_CreateWindow(
+            Box.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1, 1,
+            SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR | (OnWayland() ? SDL_WINDOW_OPENGL : 0));
         if (!FWindow) {
             RecordFailure(std::string("Message box window: ") + SDL_GetError());
             return;
@@ -161,7 +185,7 @@ public:
         if (Box.Owner)
             SDL_SetWindowModalFor(FWindow, SdlWindow(Box.Owner).Sdl);
         RegisterTarget(FWindow, this);
-        SDL_ShowWindow(FWindow);
+        ShowWindowWatchingCompositor(FWindow);
         SDL_RaiseWindow(FWindow);
         Draw();
     }
@@ -170,12 +194,20 @@ public:
         if (!FWindow)
             return;
         UnregisterTarget(FWindow);
+        const TKeptContext Kept; // the renderer's context goes with the window
         SDL_DestroyWindow(FWindow);
     }
 
     bool Opened() const { return FWindow != nullptr; }
     bool &Dismissed() { return FDismissed; }
     void Dismiss() { FDismissed = true; }
+
+    // Writes the box's title and text to standard error, once.
+    void Notice() {
+        if (!FNoticed)
+            WriteNoticeLine(FShown.Title, FShown.Text);
+        FNoticed = true;
+    }
 
     void HandleEvent(const SDL_Event &Event) override {
         switch (Event.type) {
@@ -232,10 +264,16 @@ private:
         SDL_FillRect(Surface, &Rect, Colour);
     }
 
+    // A box that cannot be drawn says its words on standard error and ends.
     void Draw() {
+        const TKeptContext Kept;
         SDL_Surface *Surface = SDL_GetWindowSurface(FWindow);
-        if (!Surface)
+        if (!Surface) {
+            RecordFailure(std::string("Message box surface: ") + SDL_GetError());
+            Notice();
+            Dismiss();
             return;
+        }
         SDL_FillRect(Surface, nullptr, Mapped(Surface, BoxBackground));
         for (const TBoxRect &Row : FLayout.IconDisc)
             Fill(Surface, Row, Mapped(Surface, BoxIconDisc));
@@ -256,9 +294,11 @@ private:
         SDL_UpdateWindowSurface(FWindow);
     }
 
+    const TavrixTesting::TShownBox &FShown;
     SDL_Window *FWindow = nullptr;
     TBoxLayout FLayout;
     bool FDismissed = false;
+    bool FNoticed = false;
     bool FPressedOnButton = false;
 };
 
@@ -283,7 +323,7 @@ void TSdl2Backend::RunMessageBox(const TavrixTesting::TShownBox &Shown) {
     TBoxWindow Box(Shown);
     // Without its font a box shows only its icon and its button: its words go to standard error.
     if (!Box.Opened() || !Font())
-        WriteNoticeLine(Shown.Title, Shown.Text);
+        Box.Notice();
     if (!Box.Opened())
         return;
     // A handler may destroy the owner while the box is open: it is found again by its id.

@@ -220,20 +220,27 @@ std::string TSdl2Backend::StartDriver(const std::string &Driver) {
         return "";
     if (std::string Why = LoadSdl(); !Why.empty())
         return Why;
-    // Message boxes draw into window surfaces; without this SDL would give them a hidden GL
-    // context of their own and make it current behind the form's back.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Win32's double click: 500 ms, within a 4-pixel square.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL 2.26 leaves the libdecor frame of a destroyed window alive, its callbacks pointing at
+    // the freed window: the compositor's next configure of it (when another window shows)
+    // crashes the program. Without libdecor a window has no title bar on a compositor that
+    // draws none itself (weston), but a program may open and close forms.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (std::string Why = StartSdlDriver(Driver); !Why.empty())
         return Why;
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         HandleDisplayErrors();
     GWayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    // Message boxes draw into window surfaces. X11 has the server's own: without "0" SDL would
+    // remake a box's window for OpenGL, with a hidden renderer whose context stays current
+    // behind the form's back. Wayland has none but the renderer's, which the boxes take, giving
+    // the form's context back after each call.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, GWayland ? "1" : "0");
     GOffscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     GVideoReady = true;
     return "";

@@ -195,6 +195,7 @@ HGLRC wglCreateContext(HDC Dc) {
 }
 
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
+    CountMakeCurrent();
     if (Context && MakeCurrentFails())
         return Failure(FALSE, "wglMakeCurrent", "refused, as TavrixTesting::FailMakeCurrent asked");
     if (!::wglMakeCurrent(Dc, Context))
