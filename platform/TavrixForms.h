@@ -230,10 +230,28 @@ namespace TavrixDetail {
 // The resource of the form class being constructed on this thread (the form streaming).
 void BeginFormConstruction(const TFormResource &Resource);
 void EndFormConstruction();
+
+// The making of one form. A form that fails to be made is destroyed while this lives, and the
+// quit message its destruction posted (a view form's does) is dropped when none was posted
+// before: the box in which the caller's catch shows why would otherwise close at once.
+class TFormMaking {
+public:
+    TFormMaking();
+    ~TFormMaking();
+    TFormMaking(const TFormMaking &) = delete;
+    TFormMaking &operator=(const TFormMaking &) = delete;
+    // The form was made: its later destruction is the program's own.
+    void Made() { FMade = true; }
+
+private:
+    bool FQuitBefore;
+    bool FMade = false;
+};
 } // namespace TavrixDetail
 
 // Constructs a form of class T with the owner and completes its construction.
 template <class T> T *NewForm(TComponent *Owner) {
+    TavrixDetail::TFormMaking Making; // first: it outlives the form when that fails
     TavrixDetail::BeginFormConstruction(T::FormResource());
     std::unique_ptr<T> Form;
     try {
@@ -246,6 +264,7 @@ template <class T> T *NewForm(TComponent *Owner) {
     Form->AfterConstruction();
     if (!Form->Constructed())
         throw Exception("AfterConstruction of a form did not call its base class's version");
+    Making.Made();
     return Form.release();
 }
 
@@ -317,8 +336,8 @@ public:
     // Where the loops of the application (Run, ProcessMessages, a message box's own loop) send
     // an exception that a form's message, key or timer handler throws while they dispatch it:
     // when set, it gets the exception; otherwise ShowException shows it. Either way the loop
-    // goes on with the next message. An exception of another type arrives as an Exception with
-    // an empty message.
+    // goes on with the next message. A std::exception arrives as an Exception of its what(), one
+    // of any other type as an Exception with an empty message.
     std::function<void(Exception &E)> OnException;
 
 private:

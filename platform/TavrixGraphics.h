@@ -129,8 +129,9 @@ private:
 };
 
 // The current context's back buffer over its viewport: Width x Height pixels, the top row
-// first, 4 bytes R, G, B, A each. Call it between a frame's flush and its swap (afterwards the
-// picture is gone); the pixel store and the read buffer are left as they were.
+// first, 4 bytes R, G, B, A each, A 255 (opaque, as the frame is shown). Call it between a
+// frame's flush and its swap (afterwards the picture is gone); the pixel store and the read
+// buffer are left as they were.
 void ReadBackBuffer(int &Width, int &Height, std::vector<std::uint8_t> &Rgba);
 
 // Advises the system that a fresh buffer about to be filled wants large (2 MiB) pages: with

@@ -99,8 +99,11 @@ public:
 // real record again. They return the hook's result and draw whatever the hook draws.
 //
 // A key press: WM_KEYDOWN, or WM_SYSKEYDOWN with ssAlt and not ssCtrl in Shift (and for
-// VK_F10); lParam has a repeat count of 1 and, for a system key, the context bit 29. No WM_CHAR
-// follows: send it through Perform.
+// VK_F10); lParam has a repeat count of 1 and, for a system key, the context bit 29. Then, as
+// the real loop does, the characters the key types (on the US layout, Caps Lock off), each a
+// WM_CHAR (WM_SYSCHAR after a system key) with the key-down's lParam: 'a' for 'A', 'A' with
+// Shift, 0x01 with Ctrl, '\r' for VK_RETURN, none for VK_F1. The form must outlive its handlers.
+// Returns the key message's result.
 LRESULT SendKey(TCustomForm &Form, WORD Key, TShiftState Shift = TShiftState());
 // WM_MOUSEMOVE or a button message at the client point (X, Y), each from -32768 to 32767
 // (negative ones as Win32's two's-complement words); wParam is Buttons (only MK_LBUTTON,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing: "demo" for building and running the demo,
-# "test" for everything the tests need as well, "windows" for the Windows build and its tests
-# under Wine. Uses sudo when not run as root.
+# Installs the Debian packages that are missing: "demo" (the default) for building and running
+# the demo, "test" for everything the tests need as well, "windows" for the Windows build and
+# its tests under Wine, "bench" for the benchmarks. Uses sudo when not run as root.
+# Usage: tools/install-deps.sh [demo|test|windows|bench]
 set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
@@ -18,12 +19,23 @@ test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libg
 windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
          wine wine64 xvfb xauth openbox xdotool imagemagick locales)
 
-wanted=("${demo[@]}")
-[ "${1:-demo}" = test ] && wanted+=("${test[@]}")
-[ "${1:-demo}" = windows ] && wanted=("${windows[@]}")
 # "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
 bench=(libbenchmark-dev freeglut3-dev openbox)
-[ "${1:-demo}" = bench ] && wanted+=("${bench[@]}")
+
+# Any other argument is refused before anything is installed: a misspelt set must not install
+# another one.
+set_name=${1:-demo}
+case "$#:$set_name" in
+  [01]:demo) wanted=("${demo[@]}") ;;
+  1:test) wanted=("${demo[@]}" "${test[@]}") ;;
+  1:windows) wanted=("${windows[@]}") ;;
+  1:bench) wanted=("${demo[@]}" "${bench[@]}") ;;
+  *)
+    echo "install-deps: no package set \"$*\": give one of demo (the default), test, windows," \
+      "bench" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do
@@ -39,7 +51,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # One test checks numbers in a locale whose decimal separator is a comma.
-if { [ "${1:-demo}" = test ] || [ "${1:-demo}" = windows ]; } && ! locale -a 2>/dev/null | grep -qi '^pl_PL\.utf-\?8$'; then
+if { [ "$set_name" = test ] || [ "$set_name" = windows ]; } && ! locale -a 2>/dev/null | grep -qi '^pl_PL\.utf-\?8$'; then
   as_root sed -i 's/^# *\(pl_PL.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^pl_PL.UTF-8 UTF-8' /etc/locale.gen || echo 'pl_PL.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null

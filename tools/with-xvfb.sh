@@ -10,9 +10,19 @@ screen=1280x1024
 if [ "${1:-}" = --screen ]; then screen=$2; shift 2; fi
 
 fifo=$(mktemp -u)
+ready=$(mktemp -u)
+pids=()
+# Set before the server starts: however the script ends (an interrupt while it waits for the
+# server or the window manager included), what it started goes with it.
+cleanup() {
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+  rm -f "$fifo" "$ready"
+}
+trap cleanup EXIT
+
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
+pids+=($!)
 read -r display <"$fifo"
 rm -f "$fifo"
 export DISPLAY=":$display"
@@ -20,19 +30,20 @@ export DISPLAY=":$display"
 # otherwise take the desktop's compositor.
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
-pids=("$xvfb")
 if [ "$wm" = 1 ] && command -v openbox >/dev/null; then
   # Openbox runs its start-up command once it manages windows; a window mapped before that
   # may never be mapped at all (and SDL waits for the map without end).
-  ready=$(mktemp -u)
   openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -e "$ready" ] && break
     sleep 0.1
   done
+  if [ ! -e "$ready" ]; then
+    echo "with-xvfb: openbox did not come up within 10 s; the command runs without a window" \
+      "manager it can count on" >&2
+  fi
   rm -f "$ready"
 fi
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
 "$@"

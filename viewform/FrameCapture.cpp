@@ -47,22 +47,25 @@ void AppendPngBytes(png_structp Png, png_bytep Data, std::size_t Size) {
 void FlushNothing(png_structp) {}
 
 // libpng's longjmp lands in this frame, so nothing here may need a destructor: every resource
-// lives in Encoder. Rows are filtered as libpng chooses, deflated at zlib's default level.
+// lives in Encoder. Rows are filtered as libpng chooses, deflated at zlib's default level. The
+// capture is opaque: its alpha bytes are left out (libpng's filler), which makes the file
+// smaller and the encode faster than RGBA.
 void EncodePng(TPngEncoder &Encoder, const TFrameCapture &Capture, const AnsiString &FileName) {
     if (setjmp(Encoder.Escape))
         throw Exception("Cannot write " + FileName + ": " + Encoder.Words);
     png_set_write_fn(Encoder.Png, &Encoder, AppendPngBytes, FlushNothing);
     png_set_IHDR(Encoder.Png, Encoder.Info, static_cast<png_uint_32>(Capture.Width),
-                 static_cast<png_uint_32>(Capture.Height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 static_cast<png_uint_32>(Capture.Height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(Encoder.Png, Encoder.Info);
+    png_set_filler(Encoder.Png, 0, PNG_FILLER_AFTER);
     const std::size_t RowBytes = static_cast<std::size_t>(Capture.Width) * 4;
     for (int Row = 0; Row < Capture.Height; ++Row)
         png_write_row(Encoder.Png, &Capture.Rgba[static_cast<std::size_t>(Row) * RowBytes]);
     png_write_end(Encoder.Png, nullptr);
 }
 
-// The capture as a PNG file: 8-bit RGBA, not interlaced, no chunk but IHDR, IDAT and IEND.
+// The capture as a PNG file: 8-bit RGB, not interlaced, no chunk but IHDR, IDAT and IEND.
 std::vector<std::uint8_t> Png(const TFrameCapture &Capture, const AnsiString &FileName) {
     TPngEncoder Encoder;
     Encoder.Png =

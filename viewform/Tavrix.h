@@ -32,7 +32,7 @@
 namespace Tavrix {
 inline namespace Names {
 
-// The pixels of one frame: Width x Height, 4 bytes R, G, B, A each, the top row first.
+// The pixels of one frame: Width x Height, 4 bytes R, G, B, A (255) each, the top row first.
 struct TFrameCapture {
     int Width = 0, Height = 0;
     std::vector<std::uint8_t> Rgba;
@@ -143,12 +143,12 @@ public:
     // the damping and stops the timer once both are below 0.01.
     void FreeRotationTick(TObject *Sender);
 
-    // Draws one frame and returns its pixels, read from the back buffer before the swap.
-    // Throws Exception when the form's rendering context cannot be current (no context is, or
-    // the set-up did not make it current), or when an override of RenderFrame did not run the
-    // base's.
+    // Draws one frame and returns its pixels, read from the back buffer before the swap, each
+    // of alpha 255 (opaque, as the frame is shown). Throws Exception when the form's rendering
+    // context cannot be current (no context is, or the set-up did not make it current), or
+    // when an override of RenderFrame did not run the base's.
     TFrameCapture CaptureFrame();
-    // Draws one frame and writes it to the file as a PNG picture (RGBA, 8 bits, compressed by
+    // Draws one frame and writes it to the file as a PNG picture (RGB, 8 bits, compressed by
     // libpng: a frame of the demo takes a few tens of KB); throws Exception with the reason
     // when it cannot be captured or written.
     void SaveFrameAsPng(const AnsiString &FileName);

@@ -16,6 +16,9 @@ int main(int argc, char **argv) {
         Application->Run();
     } catch (Exception &E) {
         Application->ShowException(&E);
+    } catch (std::exception &E) { // std::runtime_error and the like
+        Exception Shown(E.what());
+        Application->ShowException(&Shown);
     }
     return LitCubeForm && LitCubeForm->CaptureFailed ? 1 : 0;
 }

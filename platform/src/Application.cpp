@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace Tavrix {
@@ -43,8 +44,8 @@ TExceptionsAtMessage::~TExceptionsAtMessage() {
     GExceptionsAtMessage = FPrevious;
 }
 
-// An exception of another type becomes an Exception with an empty message, as the entry point
-// shows one.
+// A std::exception becomes an Exception of its what(); one of any other type an Exception with
+// an empty message, as the entry point shows one.
 void HandleDispatchException() {
     if (!GExceptionsAtMessage)
         throw;
@@ -52,6 +53,10 @@ void HandleDispatchException() {
         throw;
     } catch (Exception &E) {
         HandOn(E);
+    } catch (const std::exception &E) {
+        const char *What = E.what(); // null from a faulty class is shown as nothing
+        Exception Described(What ? What : "");
+        HandOn(Described);
     } catch (...) {
         Exception Unknown("");
         HandOn(Unknown);

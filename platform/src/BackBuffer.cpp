@@ -1,6 +1,6 @@
 // The pixels of the frame being drawn, read from the back buffer before the swap: after the
 // swap software GL reads zeros from the front buffer. A single-buffered surface (SDL's offscreen
-// driver) draws into its front buffer, and that is read.
+// driver) draws into its front buffer, and that is read. The alpha read is replaced by 255.
 #include "TavrixGraphics.h"
 
 #include <GL/gl.h>
@@ -33,6 +33,10 @@ void ReadBackBuffer(int &Width, int &Height, std::vector<std::uint8_t> &Rgba) {
     for (int Top = 0, Bottom = Height - 1; Top < Bottom; ++Top, --Bottom)
         std::swap_ranges(Rgba.begin() + Top * RowBytes, Rgba.begin() + (Top + 1) * RowBytes,
                          Rgba.begin() + Bottom * RowBytes);
+    // A frame on the screen is opaque, whatever a buffer with alpha bits holds there (the clear
+    // colour's alpha is 0, and a system may give alpha bits that were not asked for).
+    for (size_t Alpha = 3; Alpha < Rgba.size(); Alpha += 4)
+        Rgba[Alpha] = 255;
 }
 
 } // namespace Names

@@ -19,8 +19,8 @@
 //                     the count of make-current calls
 //   Scale.cpp         logical and device pixels, the scale of a DPI value and its bounds,
 //                     windows and boxes kept to the screen
-//   KeyCharacters.cpp without Win32: the characters of a key-down as TranslateMessage makes
-//                     them, UTF-16
+//   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
+//                     from the window system's text or (SendKey) the US layout's
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
 //                     and PostQuitMessage over a TOwnGlBackend
 //   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
@@ -325,9 +325,8 @@ int WholeNotches(double &Remainder, double Step);
 // whether the window is still there: a hook may destroy its form at any notch.
 void DeliverWheelNotches(int Notches, const std::function<bool(int Delta)> &Deliver);
 
-#ifndef _WIN32
-// The characters of key-downs as Win32 makes them, for the backends without Win32
-// (KeyCharacters.cpp).
+// The characters of key-downs as Win32 makes them, for the backends without Win32 and for the
+// testing header's SendKey (KeyCharacters.cpp).
 // UTF-16 code units of UTF-8 text; a character outside the BMP is a surrogate pair.
 std::u16string Utf16(const std::string &Text);
 // Whether Typed is the key's own character (KeyCharacter, what the key types alone), as the key
@@ -339,7 +338,9 @@ bool OwnCharacter(char32_t KeyCharacter, char16_t Typed);
 // Alt; else the text the window system typed (no control characters), or the character of
 // Enter, Escape, Backspace and Tab.
 std::u16string KeyCharacters(WORD Key, TShiftState Held, bool AltGr, const std::u16string &Typed);
-#endif
+// What TranslateMessage makes of the key-down of Key with the modifiers Held on the US layout
+// (Caps Lock off, Num Lock on), where no window system typed a text for it.
+std::u16string UsLayoutKeyCharacters(WORD Key, TShiftState Held);
 
 // The set of a message a test is sending, if one is being sent (Messages.cpp).
 std::optional<TShiftState> InjectedModifiers();

@@ -52,6 +52,15 @@ void BeginFormConstruction(const TFormResource &Resource) {
 void EndFormConstruction() {
     GResourceInConstruction = nullptr;
 }
+
+TFormMaking::TFormMaking() : FQuitBefore(QuitPosted()) {}
+
+TFormMaking::~TFormMaking() {
+    if (FMade || FQuitBefore || !QuitPosted())
+        return;
+    Backend().DropQueuedQuit();
+    ClearQuit();
+}
 } // namespace TavrixDetail
 
 // --- TCustomForm --------------------------------------------------------------------------

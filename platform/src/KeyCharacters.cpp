@@ -1,6 +1,7 @@
 // The characters that TranslateMessage makes of a key-down, from the text the window system
 // typed for the key: Win32's own control characters with Ctrl (US, which the Polish
-// programmer's layout shares), AltGr's characters as typed, and the text in UTF-16.
+// programmer's layout shares), AltGr's characters as typed, and the text in UTF-16. And the
+// text the US layout types, for the keys the testing header sends where no window system types.
 #include "Backend.h"
 
 #include <cwctype>
@@ -44,6 +45,40 @@ std::optional<char16_t> ControlKeyCharacter(WORD Key) {
     case VK_BACK: return u'\b';
     case VK_TAB: return u'\t';
     default: return std::nullopt;
+    }
+}
+
+// What the key types on the US layout, with or without Shift (Caps Lock off, Num Lock on).
+std::u16string UsLayoutText(WORD Key, bool Shift) {
+    if (Key >= 'A' && Key <= 'Z')
+        return std::u16string(1, static_cast<char16_t>(Shift ? Key : Key - 'A' + 'a'));
+    if (Key >= '0' && Key <= '9')
+        return std::u16string(1, static_cast<char16_t>(Shift ? u")!@#$%^&*("[Key - '0'] : Key));
+    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9)
+        return std::u16string(1, static_cast<char16_t>(u'0' + (Key - VK_NUMPAD0)));
+    const auto Pair = [Shift](char16_t Plain, char16_t Shifted) {
+        return std::u16string(1, Shift ? Shifted : Plain);
+    };
+    switch (Key) {
+    case VK_SPACE: return u" ";
+    case VK_MULTIPLY: return u"*";
+    case VK_ADD: return u"+";
+    case VK_SUBTRACT: return u"-";
+    case VK_DECIMAL: return u".";
+    case VK_DIVIDE: return u"/";
+    case VK_OEM_1: return Pair(u';', u':');
+    case VK_OEM_PLUS: return Pair(u'=', u'+');
+    case VK_OEM_COMMA: return Pair(u',', u'<');
+    case VK_OEM_MINUS: return Pair(u'-', u'_');
+    case VK_OEM_PERIOD: return Pair(u'.', u'>');
+    case VK_OEM_2: return Pair(u'/', u'?');
+    case VK_OEM_3: return Pair(u'`', u'~');
+    case VK_OEM_4: return Pair(u'[', u'{');
+    case VK_OEM_5:
+    case VK_OEM_102: return Pair(u'\\', u'|');
+    case VK_OEM_6: return Pair(u']', u'}');
+    case VK_OEM_7: return Pair(u'\'', u'"');
+    default: return u"";
     }
 }
 
@@ -93,6 +128,10 @@ std::u16string KeyCharacters(WORD Key, TShiftState Held, bool AltGr, const std::
         return Typed;
     const std::optional<char16_t> Control = ControlKeyCharacter(Key);
     return Control ? std::u16string(1, *Control) : u"";
+}
+
+std::u16string UsLayoutKeyCharacters(WORD Key, TShiftState Held) {
+    return KeyCharacters(Key, Held, false, UsLayoutText(Key, Held.Contains(ssShift)));
 }
 
 } // namespace TavrixDetail

@@ -123,7 +123,11 @@ TColor TFrameLog::PixelAt(int X, int Y) const {
 LRESULT SendKey(TCustomForm &Form, WORD Key, TShiftState Shift) {
     const bool Alt = Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl); // Ctrl+Alt: AltGr
     const TModifierOverride Held(Shift);
-    return Form.Perform(KeyMessage(Key, Alt, true), Key, KeyData(0, Alt, false, true));
+    const LPARAM Data = KeyData(0, Alt, false, true);
+    const LRESULT Result = Form.Perform(KeyMessage(Key, Alt, true), Key, Data);
+    for (const char16_t Unit : UsLayoutKeyCharacters(Key, Shift))
+        Form.Perform(Alt ? WM_SYSCHAR : WM_CHAR, Unit, Data);
+    return Result;
 }
 
 LRESULT SendMouse(TCustomForm &Form, UINT Msg, int X, int Y, WPARAM Buttons, TShiftState Shift) {

@@ -36,7 +36,7 @@ TEST(DemoCapture, IsACompressedPngThatReadsBackExactly) {
     const std::uintmax_t Bytes = std::filesystem::file_size("frame.png");
     RecordProperty("png_bytes", std::to_string(Bytes));
     RecordProperty("raw_bytes", std::to_string(Drawn.Rgba.size()));
-    // The textured sphere takes a part of a black window: some 70 KB for 1.7 MB of pixels.
+    // The textured sphere takes a part of a black window: some 60 KB for 1.7 MB of pixels.
     EXPECT_LT(Bytes * 10, Drawn.Rgba.size());
 }
 

@@ -133,12 +133,16 @@ TEST_F(ExceptionViewer, AKeyHandlersExceptionShowsItsMessageInABoxAndTheProgramG
         << "no settled picture of the box";
     ASSERT_NO_FATAL_FAILURE(Dismiss(Reference));
 
-    const std::string Box = BoxAfter("E");
-    ASSERT_FALSE(Box.empty());
-    EXPECT_TRUE(BoxShows(Box, Expected)) << "the exception's box does not show its message";
-    ASSERT_NO_FATAL_FAILURE(Dismiss(Box));
+    // An Exception and a std::runtime_error of the message.
+    for (const char *Key : {"E", "R"}) {
+        const std::string Box = BoxAfter(Key);
+        ASSERT_FALSE(Box.empty());
+        EXPECT_TRUE(BoxShows(Box, Expected))
+            << "the exception's box does not show its message (" << Key << ")";
+        ASSERT_NO_FATAL_FAILURE(Dismiss(Box));
+    }
 
-    // Another type is shown with an empty message: another picture.
+    // Another type (an int) is shown with an empty message: another picture.
     const std::string Empty = BoxAfter("O");
     ASSERT_FALSE(Empty.empty());
     EXPECT_FALSE(BoxShows(Empty, Expected)) << "a box of no text looks like the message's";
@@ -182,6 +186,12 @@ TEST_F(ExceptionViewer, OnExceptionReceivesTheKeyHandlersExceptionAndNoBoxOpens)
     ASSERT_NO_FATAL_FAILURE(Press(Main, "E"));
     EXPECT_TRUE(Eventually(
         [this] { return Contains(Viewer->Output(), "OnException: " + Message + "\n"); }));
+    // A std::runtime_error as an Exception of its message.
+    ASSERT_NO_FATAL_FAILURE(Press(Main, "R"));
+    EXPECT_TRUE(Eventually([this] {
+        return Contains(Viewer->Output(),
+                        "OnException: " + Message + "\nOnException: " + Message + "\n");
+    }));
     ASSERT_NO_FATAL_FAILURE(Press(Main, "C"));
     EXPECT_TRUE(Eventually([this] { return Contains(Viewer->Output(), "key C 1\n"); }));
     EXPECT_TRUE(Boxes().empty());

@@ -1,7 +1,8 @@
 // A viewer whose handlers throw, for the end-to-end tests of exceptions (on X11 and under
 // Wine): the real program, its keys typed by xdotool.
 //   E       the key handler throws Exception(Message)
-//   O       the key handler throws a std::runtime_error, which is shown with an empty message
+//   R       the key handler throws std::runtime_error(Message), which is shown as E's
+//   O       the key handler throws an int, which is shown with an empty message
 //   M       ShowMessage(Message): the box that E's must look like
 //   C       writes "key C <count>" on standard error: the keys after an exception still work
 //   T       starts a 10 ms timer whose handler throws "tick <n>" at each of its 50 ticks
@@ -41,7 +42,8 @@ public:
     void FormKeyDown(TObject *, WORD &Key, TShiftState) {
         switch (Key) {
         case 'E': throw Exception(Message);
-        case 'O': throw std::runtime_error("not for the user");
+        case 'R': throw std::runtime_error(Message);
+        case 'O': throw 7;
         case 'M': ShowMessage(Message); break;
         case 'C': std::fprintf(stderr, "key C %d\n", ++FCounted); break;
         case 'T': StartThrowingTicks(); break;

@@ -1,9 +1,11 @@
 // Each example as its reader starts it: the real program on the test display, asked to save
 // the first frame it shows, then that picture read back with libpng and looked at where the
 // scene and the background must be.
+#include "ChildProgram.h"
 #include "ImageFiles.h"
 #include "LitCubeForm.h"
 #include "PngFile.h"
+#include "XTools.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -249,6 +251,27 @@ TEST(Examples, ATexturedModelGivenNoPictureSaysWhyAndEndsWithExitCodeOneWithoutA
     EXPECT_EQ(Result.Ended, "exit code 1");
     EXPECT_NE(Result.Output.find("textured_model: "), std::string::npos) << Result.Output;
     EXPECT_NE(Result.Output.find(Scratch.File("notes.png")), std::string::npos) << Result.Output;
+}
+
+// The README's main as written, around a form whose AfterConstruction throws a
+// std::runtime_error (readme_main_viewer): its box stays on the display until it is answered,
+// and then the program ends with 0.
+TEST(Examples, TheReadmesMainShowsAStdExceptionFromAfterConstructionUntilItIsAnswered) {
+    TestSupport::TChildProgram Viewer({TAVRIX_README_MAIN_VIEWER}, {"WAYLAND_DISPLAY"}, {});
+    const auto Boxes = [] { return XTools::VisibleWindowsNamed("readme_main_viewer"); };
+    std::vector<unsigned long> Shown;
+    for (const auto Deadline = std::chrono::steady_clock::now() + 15s;
+         (Shown = Boxes()).empty() && std::chrono::steady_clock::now() < Deadline;)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(Shown.size(), 1u) << "no box; the viewer " << Viewer.WaitForExit(0ms) << "\n"
+                                << Viewer.Output();
+    std::this_thread::sleep_for(500ms); // a box closed by a quit message would be gone by now
+    EXPECT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
+    EXPECT_EQ(Boxes(), Shown);
+    EXPECT_TRUE(
+        XTools::Run("xdotool windowactivate --sync " + std::to_string(Shown[0]) + " key Return")
+            .Succeeded);
+    EXPECT_EQ(Viewer.WaitForExit(10s), "exit code 0") << Viewer.Output();
 }
 
 } // namespace

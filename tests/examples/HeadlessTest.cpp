@@ -2,6 +2,7 @@
 // (guide_recipe_viewer), both ways the guide asks for SDL's offscreen driver, and the README's
 // viewer with the user's SDL_VIDEODRIVER. Each must end by itself with exit code 0 and leave a
 // PNG that libpng reads, showing what it drew; one that does not end itself ends on SIGTERM.
+// And the README's main around a form that throws, which must show why and end with 0.
 #include "ChildProgram.h"
 #include "PngFile.h"
 
@@ -95,6 +96,18 @@ TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
         EXPECT_NEAR(Centre.G, Case.Centre.G, 2);
         EXPECT_EQ(Centre.B, Case.Centre.B);
     }
+}
+
+// The README's main as written, with a form whose AfterConstruction throws a
+// std::runtime_error: its catch shows the message (on the offscreen driver, the box's line on
+// standard error) and the program ends with 0, not in std::terminate.
+TEST(Headless, TheReadmesMainShowsAStdExceptionFromAfterConstructionAndEndsWithZero) {
+    TestSupport::TChildProgram Viewer({TAVRIX_README_MAIN_VIEWER}, DisplayVariables,
+                                      Offscreen({"SDL_VIDEODRIVER=offscreen"}));
+    EXPECT_EQ(Viewer.WaitForExit(20s), "exit code 0") << Viewer.Output();
+    EXPECT_NE(Viewer.Output().find("readme_main_viewer: Nie można wczytać sceny: scena.obj\n"),
+              std::string::npos)
+        << Viewer.Output();
 }
 
 // A viewer that waits without a window to wait on (no timer runs, no input can come) still

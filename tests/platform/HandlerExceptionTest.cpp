@@ -108,11 +108,18 @@ struct TThrowCase {
     const char *Shown; // the text of the box
 };
 
+// A class of the standard family whose what() is faulty.
+struct TNullWhat : std::exception {
+    const char *what() const noexcept override { return nullptr; }
+};
+
 const TThrowCase ThrowCases[] = {
     {"an Exception", [] { throw Exception("Nie można zapisać klatki"); },
      "Nie można zapisać klatki"},
+    {"a std::exception", [] { throw std::runtime_error("Brak pamięci na teksturę"); },
+     "Brak pamięci na teksturę"},
+    {"a std::exception without words", [] { throw TNullWhat(); }, ""},
     // Shown as the entry point shows one: an empty message.
-    {"a std::exception", [] { throw std::runtime_error("not for the user"); }, ""},
     {"an int", [] { throw 7; }, ""},
 };
 

@@ -46,26 +46,43 @@ struct TKeyCase {
     TShiftState Shift;
     UINT Msg;
     LPARAM LParam;
+    std::u16string Typed; // the characters that follow, each a WM_CHAR (WM_SYSCHAR after Alt)
 };
 
 TEST_F(SendTest, SendKeyGivesTheKeyEventItsModifiersAndThenTheRealOnesAgain) {
     const LPARAM Once = 1, AltContext = LPARAM(1) << 29;
     const TKeyCase Cases[] = {
-        {"A", 'A', {}, WM_KEYDOWN, Once},
-        {"Shift+A", 'A', ShiftOf({ssShift}), WM_KEYDOWN, Once},
-        {"Ctrl+Shift+A", 'A', ShiftOf({ssCtrl, ssShift}), WM_KEYDOWN, Once},
-        {"Alt+A", 'A', ShiftOf({ssAlt}), WM_SYSKEYDOWN, Once | AltContext},
-        {"F10", VK_F10, {}, WM_SYSKEYDOWN, Once},
+        {"A", 'A', {}, WM_KEYDOWN, Once, u"a"},
+        {"Shift+A", 'A', ShiftOf({ssShift}), WM_KEYDOWN, Once, u"A"},
+        {"Ctrl+Shift+A", 'A', ShiftOf({ssCtrl, ssShift}), WM_KEYDOWN, Once, u"\x01"},
+        {"Alt+A", 'A', ShiftOf({ssAlt}), WM_SYSKEYDOWN, Once | AltContext, u"a"},
+        {"Ctrl+Alt+A, AltGr of a layout without it", 'A', ShiftOf({ssCtrl, ssAlt}), WM_KEYDOWN,
+         Once, u""},
+        {"Shift+1", '1', ShiftOf({ssShift}), WM_KEYDOWN, Once, u"!"},
+        {"Shift and the ;: key", VK_OEM_1, ShiftOf({ssShift}), WM_KEYDOWN, Once, u":"},
+        {"the keypad's 7", VK_NUMPAD7, {}, WM_KEYDOWN, Once, u"7"},
+        {"Space", VK_SPACE, {}, WM_KEYDOWN, Once, u" "},
+        {"Enter", VK_RETURN, {}, WM_KEYDOWN, Once, u"\r"},
+        {"Ctrl+Enter", VK_RETURN, ShiftOf({ssCtrl}), WM_KEYDOWN, Once, u"\n"},
+        {"F1", VK_F1, {}, WM_KEYDOWN, Once, u""},
+        {"F10", VK_F10, {}, WM_SYSKEYDOWN, Once, u""},
+        {"Shift alone", VK_SHIFT, ShiftOf({ssShift}), WM_KEYDOWN, Once, u""},
     };
     for (const TKeyCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
         Form->Messages.clear();
         Handled.clear();
         TavrixTesting::SendKey(*Form, Case.Key, Case.Shift);
-        ASSERT_EQ(Form->Messages.size(), 1u);
+        ASSERT_EQ(Form->Messages.size(), 1 + Case.Typed.size());
         EXPECT_EQ(Form->Messages[0].Msg, Case.Msg);
         EXPECT_EQ(Form->Messages[0].WParam, Case.Key);
         EXPECT_EQ(Form->Messages[0].LParam, Case.LParam);
+        const UINT Character = Case.Msg == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+        for (size_t At = 0; At < Case.Typed.size(); ++At) {
+            EXPECT_EQ(Form->Messages[At + 1].Msg, Character);
+            EXPECT_EQ(Form->Messages[At + 1].WParam, static_cast<WPARAM>(Case.Typed[At]));
+            EXPECT_EQ(Form->Messages[At + 1].LParam, Case.LParam);
+        }
         // A plain Perform afterwards has the real record: no key is held on the test display.
         Form->Perform(WM_KEYDOWN, 'B', 1);
         const std::vector<TShiftState> Expected = {Case.Shift, TShiftState()};

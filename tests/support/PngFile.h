@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,22 @@ inline TPngPicture ReadPng(const std::string &FileName) {
     Picture.Width = static_cast<int>(Image.width);
     Picture.Height = static_cast<int>(Image.height);
     return Picture;
+}
+
+// The bit depth and colour type of the file's IHDR, the chunk every PNG starts with after its
+// signature; -1 each when the file is too short to hold them.
+struct TPngHeader {
+    int BitDepth = -1, ColourType = -1; // PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA...
+};
+
+inline TPngHeader ReadPngHeader(const std::string &FileName) {
+    // Signature 8, chunk length 4, "IHDR" 4, width 4, height 4, then depth and colour type.
+    constexpr std::streamoff DepthAt = 24;
+    std::ifstream File(FileName, std::ios::binary);
+    char Fields[2];
+    if (!File.seekg(DepthAt) || !File.read(Fields, sizeof Fields))
+        return {};
+    return {static_cast<unsigned char>(Fields[0]), static_cast<unsigned char>(Fields[1])};
 }
 
 } // namespace TestSupport

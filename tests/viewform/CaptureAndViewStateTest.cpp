@@ -1,14 +1,12 @@
-// Frame capture (pixels and PNG files) and the view state text of a view form.
-#include "PngFile.h"
+// Frame capture (its pixels and errors; OpaqueCaptureTest.cpp saves PNG files) and the view
+// state text of a view form.
 #include "ProbeForm.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 using TestSupport::Frames;
@@ -87,18 +85,6 @@ TEST(FrameCaptureOfAnOverride, FailsWhenTheOverrideSwappedNoFrameOfTheBase) {
     EXPECT_THROW(Form->CaptureFrame(), Exception);
     Form->DrawTheBase = true;
     EXPECT_EQ(Form->CaptureFrame().Width, Form->ClientWidth());
-}
-
-TEST_F(FrameCapture, SavesTheFrameAsAPngThatReadsBackExactly) {
-    const std::string File = std::filesystem::temp_directory_path() /
-                             ("tavrix-capture-" + std::to_string(::getpid()) + ".png");
-    Form->SaveFrameAsPng(File);
-    const TestSupport::TPngPicture Saved = TestSupport::ReadPng(File);
-    std::filesystem::remove(File);
-    const TFrameCapture Drawn = Form->CaptureFrame();
-    ASSERT_EQ(Saved.Width, Drawn.Width) << "libpng could not read " << File;
-    EXPECT_EQ(Saved.Height, Drawn.Height);
-    EXPECT_TRUE(Saved.Rgba == Drawn.Rgba);
 }
 
 TEST_F(FrameCapture, SavingToAPlaceThatCannotBeWrittenThrowsWithTheReason) {

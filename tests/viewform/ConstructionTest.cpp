@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 using TestSupport::Boxes;
 using TestSupport::Frames;
@@ -166,6 +169,44 @@ TEST_F(Construction, TheTimerGoesWithTheForm) {
     ProbeLog().clear();
     TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(60));
     EXPECT_TRUE(ProbeLog().empty());
+}
+
+// Forms that throw while they are made, in either phase.
+class TThrowingConstructorForm : public TProbeForm {
+public:
+    explicit TThrowingConstructorForm(TComponent *Owner) : TProbeForm(Owner) {
+        throw std::runtime_error("konstruktor");
+    }
+};
+
+class TThrowingAfterConstructionForm : public TProbeForm {
+public:
+    using TProbeForm::TProbeForm;
+    void AfterConstruction() override {
+        TProbeForm::AfterConstruction();
+        throw std::runtime_error("AfterConstruction");
+    }
+};
+
+// A form that fails to be made goes without ending the program: the quit message its
+// destruction posted goes with it (the caller's catch shows why in a box, which a quit message
+// closes at once); a quit posted before stays.
+TEST_F(Construction, AFormThatThrowsWhileItIsMadeLeavesNoQuitMessageOfItsOwn) {
+    const std::pair<const char *, void (*)()> Failures[] = {
+        {"in its constructor", [] { NewForm<TThrowingConstructorForm>(nullptr); }},
+        {"in its AfterConstruction", [] { NewForm<TThrowingAfterConstructionForm>(nullptr); }},
+    };
+    for (const auto &[Where, Make] : Failures)
+        for (const bool QuitBefore : {false, true}) {
+            SCOPED_TRACE(std::string(Where) + (QuitBefore ? ", a quit posted before" : ""));
+            if (QuitBefore)
+                Application->Terminate();
+            EXPECT_THROW(Make(), std::runtime_error);
+            // A turn of the loop reads the system's own queue too (Windows keeps a quit there).
+            TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+            EXPECT_EQ(Application->Terminated(), QuitBefore);
+            TavrixTesting::ClearQuitMessage();
+        }
 }
 
 } // namespace

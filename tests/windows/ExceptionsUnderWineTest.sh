@@ -54,15 +54,19 @@ shows_picture() {
   same "$1.now" "$2"
 }
 
-# A key handler's exception: its box shows what ShowMessage shows for its message; another
-# type's box (an empty message) does not; the next key works; Escape ends with 0.
+# A key handler's exception, an Exception (E) or a std::runtime_error (R): its box shows what
+# ShowMessage shows for its message; another type's box (an int's, an empty message) does not;
+# the next key works; Escape ends with 0.
 start
 box_after M
 wait_for settled_shot reference || fail "no settled picture of the reference box"
 dismiss
-box_after E
-wait_for shows_picture exception reference || fail "the exception's box does not show its message"
-dismiss
+for key in E R; do
+  box_after $key
+  wait_for shows_picture exception reference ||
+    fail "the exception's box does not show its message ($key)"
+  dismiss
+done
 box_after O
 shows_picture other reference && fail "a box of no text looks like the message's"
 dismiss
@@ -93,6 +97,9 @@ echo "a timer that threw at every tick opened one box"
 start --on-exception
 press "$window" E
 wait_for said 'OnException: Nie mo' || fail "OnException got nothing"
+press "$window" R
+both_received() { [ "$(tr -d '\r' <"$work/err" | grep -c 'OnException: Nie mo')" = 2 ]; }
+wait_for both_received || fail "OnException did not get the std::runtime_error's message"
 press "$window" C
 wait_for said 'key C 1' || fail "the key after the exception did nothing"
 [ "$(boxes)" = 0 ] || fail "a box opened although OnException was set"
