@@ -4,6 +4,7 @@
 // Without tekstura.jpg beside the binary the white sphere looks the same at every angle, so
 // the cases that watch it turn are skipped then.
 #include "NestedWeston.h"
+#include "XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -881,7 +882,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedWith, AboutBoxOfTheDemo, ::testing::Values("Retur
 
 // The ids of the windows whose title matches the pattern, as any X tool finds them by name.
 std::vector<std::string> WindowsNamed(const std::string &Pattern) {
-    std::istringstream Ids(Output("xdotool search --name '" + Pattern + "' 2>/dev/null"));
+    std::istringstream Ids(XTools::SearchWindows("--name '" + Pattern + "'").Output);
     std::vector<std::string> Found;
     for (std::string Id; Ids >> Id;)
         Found.push_back(Id);
