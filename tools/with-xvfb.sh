@@ -21,7 +21,9 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+# -noreset: a server resets when its last client leaves (with --no-wm, whenever a probe ends),
+# and a reset drops a program's connection that is being made at that moment.
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 pids+=($!)
 read -r display <"$fifo"
 rm -f "$fifo"

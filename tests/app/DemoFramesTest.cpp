@@ -1,9 +1,16 @@
-// The demo's frames drawn while its window is hidden and its first shown frame are, pixel for
-// pixel, the frames of the demo as it was captured in tests/data/demo-frames (PNG files), with
-// its texture and without; and without the texture the default texture keeps no image.
+// The demo's frames drawn while its window is hidden and its first shown frame are the frames
+// of the demo as it was captured in tests/data/demo-frames (PNG files), with its texture and
+// without; and without the texture the default texture keeps no image.
+//
+// On a loaded machine llvmpipe draws a few pixels of the same frame one level apart in a channel
+// (measured beside two busy loops on 2 cores: 35 pixels of the textured shown frame, 2 of the
+// untextured one, never when idle), so a frame matches when no channel of any pixel is off by
+// more than 1 and at most one pixel in a thousand is off at all. A change of the picture moves
+// far more: a grey texture in place of the demo's changes nearly every pixel of the sphere.
 //
 // To capture them again (after a change that is meant to change the picture), run the test
 // with TAVRIX_CAPTURE_DEMO_FRAMES set to a folder: it writes its frames there instead.
+#include "ImageFiles.h"
 #include "PngFile.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -14,6 +21,7 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -75,6 +83,37 @@ std::vector<TPngPicture> StartUpFrames() {
     return Frames;
 }
 
+// How far a frame is from a captured one of the same size (alpha aside): the pixels off by 1
+// at most in every channel, and those off by more in some channel.
+struct TFrameDifference {
+    size_t OffByOne = 0;
+    size_t OffByMore = 0;
+};
+
+TFrameDifference Difference(const TPngPicture &Frame, const TPngPicture &Captured) {
+    TFrameDifference Result;
+    for (size_t Byte = 0; Byte + 3 < Captured.Rgba.size(); Byte += 4) {
+        int Largest = 0;
+        for (size_t Channel = Byte; Channel < Byte + 3; ++Channel)
+            Largest = std::max(Largest, std::abs(Frame.Rgba[Channel] - Captured.Rgba[Channel]));
+        Result.OffByOne += Largest == 1;
+        Result.OffByMore += Largest > 1;
+    }
+    return Result;
+}
+
+void ExpectMatches(const TPngPicture &Frame, const TPngPicture &Captured) {
+    ASSERT_EQ(Frame.Width, Captured.Width);
+    ASSERT_EQ(Frame.Height, Captured.Height);
+    const TFrameDifference Found = Difference(Frame, Captured);
+    EXPECT_EQ(Found.OffByMore, 0u) << "pixels off by more than 1 in a channel";
+    EXPECT_LE(Found.OffByOne, Captured.Rgba.size() / 4 / 1000) << "pixels off by 1";
+}
+
+std::string CapturedFile(const std::string &Name, size_t Number) {
+    return std::string(TAVRIX_DEMO_FRAMES) + "/" + Name + "-" + std::to_string(Number) + ".png";
+}
+
 // The frames against the captured ones: Name-1.png, Name-2.png, ... in the order drawn.
 void ExpectCapturedFrames(const std::string &Name, const std::vector<TPngPicture> &Frames) {
     if (const char *Folder = std::getenv("TAVRIX_CAPTURE_DEMO_FRAMES")) {
@@ -83,23 +122,13 @@ void ExpectCapturedFrames(const std::string &Name, const std::vector<TPngPicture
                      Frames[At]);
         return;
     }
-    const std::string Captured = std::string(TAVRIX_DEMO_FRAMES) + "/" + Name + "-";
     size_t Count = 0;
-    while (!TestSupport::ReadPng(Captured + std::to_string(Count + 1) + ".png").Rgba.empty())
+    while (!TestSupport::ReadPng(CapturedFile(Name, Count + 1)).Rgba.empty())
         ++Count;
     ASSERT_EQ(Frames.size(), Count) << "frames drawn against frames captured";
     for (size_t At = 0; At < Frames.size(); ++At) {
         SCOPED_TRACE("frame " + std::to_string(At + 1) + (At + 1 == Count ? ", shown" : ""));
-        const TPngPicture Expected =
-            TestSupport::ReadPng(Captured + std::to_string(At + 1) + ".png");
-        ASSERT_EQ(Frames[At].Width, Expected.Width);
-        ASSERT_EQ(Frames[At].Height, Expected.Height);
-        size_t Differing = 0;
-        for (size_t Byte = 0; Byte < Expected.Rgba.size(); Byte += 4)
-            Differing += !std::equal(Expected.Rgba.begin() + static_cast<long>(Byte),
-                                     Expected.Rgba.begin() + static_cast<long>(Byte + 3),
-                                     Frames[At].Rgba.begin() + static_cast<long>(Byte));
-        EXPECT_EQ(Differing, 0u) << "pixels whose colour differs from the captured frame";
+        ExpectMatches(Frames[At], TestSupport::ReadPng(CapturedFile(Name, At + 1)));
     }
 }
 
@@ -120,6 +149,27 @@ TEST(DemoFrames, WithItsTextureAreTheCapturedOnes) {
     TWorkingFolder Folder;
     TWorkingFolder::CopyDemoTexture();
     ExpectCapturedFrames("textured", StartUpFrames());
+    EXPECT_TRUE(Boxes().Texts.empty());
+}
+
+// The margin for llvmpipe's levels does not let a real change through: with a grey image as its
+// texture the shown frame is off by more than a level wherever the sphere is (about an eighth
+// of the frame).
+TEST(DemoFrames, WithAGreyTextureTheShownFrameIsNotTheCapturedOne) {
+    if (std::getenv("TAVRIX_CAPTURE_DEMO_FRAMES"))
+        GTEST_SKIP() << "capturing";
+    Boxes().Clear();
+    TWorkingFolder Folder;
+    TavrixImageFiles::WriteJpeg("tekstura.jpg", 64, 64, 95, [](int, std::uint8_t *Rgb) {
+        std::fill(Rgb, Rgb + 64 * 3, std::uint8_t{128});
+    });
+    const std::vector<TPngPicture> Frames = StartUpFrames();
+    ASSERT_FALSE(Frames.empty());
+    const TPngPicture Captured = TestSupport::ReadPng(CapturedFile("textured", Frames.size()));
+    ASSERT_EQ(Frames.back().Width, Captured.Width);
+    ASSERT_EQ(Frames.back().Height, Captured.Height);
+    const TFrameDifference Found = Difference(Frames.back(), Captured);
+    EXPECT_GT(Found.OffByMore, Captured.Rgba.size() / 4 / 20) << "pixels off by more than 1";
     EXPECT_TRUE(Boxes().Texts.empty());
 }
 

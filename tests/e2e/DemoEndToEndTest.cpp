@@ -5,6 +5,7 @@
 // the cases that watch it turn are skipped then.
 #include "NestedWeston.h"
 #include "SeenBox.h"
+#include "XTools.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +166,11 @@ public:
             dup2(Null, STDOUT_FILENO);
             dup2(Null, STDERR_FILENO);
             const std::string Fd = std::to_string(Pipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            // Without -noreset the server resets whenever its last client leaves, and drops a
+            // client whose connection it is just setting up: an X tool of the test ending as
+            // the demo connects would leave the demo without a display.
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-noreset", "-screen", "0",
+                   "1280x1024x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(Pipe[1]);
@@ -879,7 +883,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedWith, AboutBoxOfTheDemo, ::testing::Values("Retur
 
 // The ids of the windows whose title matches the pattern, as any X tool finds them by name.
 std::vector<std::string> WindowsNamed(const std::string &Pattern) {
-    std::istringstream Ids(Output("xdotool search --name '" + Pattern + "' 2>/dev/null"));
+    std::istringstream Ids(XTools::SearchWindows("--name '" + Pattern + "'").Output);
     std::vector<std::string> Found;
     for (std::string Id; Ids >> Id;)
         Found.push_back(Id);
@@ -973,9 +977,13 @@ TEST(DemoLosingItsDisplay, EndsWhenItsXServerGoesAway) {
             Shown = Shown || Window.Viewable;
         std::this_thread::sleep_for(50ms);
     }
-    ASSERT_TRUE(Shown) << "no window of the demo; the demo " << Demo.WaitForExit(0ms);
+    ASSERT_TRUE(Shown) << "no window of the demo; the demo " << Demo.WaitForExit(0ms)
+                       << "; its standard error:\n"
+                       << Demo.StandardError();
     Server.Stop();
-    EXPECT_NE(Demo.WaitForExit(5s), "still running") << "the demo outlived its display";
+    EXPECT_NE(Demo.WaitForExit(5s), "still running")
+        << "the demo outlived its display; its standard error:\n"
+        << Demo.StandardError();
 }
 
 // The demo's frame on weston's desktop: the box of the rows and columns that are mostly the

@@ -95,7 +95,9 @@ while(cases)
       message(FATAL_ERROR "${name}: the build made ${made}")
     endif()
 
-    check_consumer(${build}/viewer)
+    # On a display of its own: this test builds for long without the test display's lock, and
+    # a window of its viewer there would take the focus and the keys from the tests that hold it.
+    check_consumer(${build}/viewer ${SOURCE_DIR}/tools/with-xvfb.sh)
 
     set(prefix ${WORK_DIR}/${name}-prefix)
     run("Installing ${name}" ${CMAKE_COMMAND} --install ${build} --prefix ${prefix})

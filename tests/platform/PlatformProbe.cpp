@@ -169,9 +169,9 @@ int Title() {
 
 // Whether xdotool finds the window named exactly Title, the form's when Window is not 0.
 AnsiString Finds(const AnsiString &Title, unsigned long Window) {
-    const XTools::TCommandResult Found = XTools::Run("xdotool search --name '^" + Title + "$'");
+    const XTools::TCommandResult Found = XTools::SearchWindows("--name '^" + Title + "$'");
     if (!Found.Succeeded)
-        return "not found";
+        return Found.Output.empty() ? "not found" : "not found: " + Found.Output;
     return Window == 0 || Found.Output == XTools::Id(Window) + "\n" ? "found" : "another window";
 }
 

@@ -61,7 +61,7 @@ TEST(WindowIdentityTest, XToolsFindTheWindowByItsProcessClassAndCloseProtocolAtE
         EXPECT_NE(Protocols.find("WM_DELETE_WINDOW"), std::string::npos) << Protocols;
         // xdotool's own search by process finds this window and no other of the process.
         const XTools::TCommandResult Found =
-            XTools::Run("xdotool search --pid " + std::to_string(getpid()));
+            XTools::SearchWindows("--pid " + std::to_string(getpid()));
         EXPECT_EQ(Found.Output, XTools::Id(Window) + "\n");
     }
 }

@@ -20,6 +20,18 @@ TCommandResult Run(const std::string &Command) {
     return Result;
 }
 
+TCommandResult SearchWindows(const std::string &Arguments) {
+    TCommandResult Result;
+    for (int Attempt = 0; Attempt < 5; ++Attempt) {
+        // Its standard error with the ids: an X error's report names it, and stays in the output
+        // of the last attempt for the test to show.
+        Result = Run("xdotool search " + Arguments + " 2>&1");
+        if (Result.Output.find("BadWindow") == std::string::npos)
+            break;
+    }
+    return Result;
+}
+
 std::string Id(unsigned long Window) {
     return std::to_string(Window);
 }

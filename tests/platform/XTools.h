@@ -54,6 +54,12 @@ TScreenshot Screenshot(unsigned long Window);
 int CountPixels(unsigned long Window,
                 const std::function<bool(unsigned char R, unsigned char G, unsigned char B)> &Test);
 
+// What `xdotool search Arguments` finds: its output, the decimal ids one a line, and whether it
+// found any. xdotool walks every window of the display and ends on an X error when one of them
+// goes away during its walk (a window manager's frame, a window just replaced): then it is run
+// again, a few times at most.
+TCommandResult SearchWindows(const std::string &Arguments);
+
 std::string Id(unsigned long Window);
 
 } // namespace XTools
