@@ -174,6 +174,26 @@ TEST_F(MessageBoxTest, TheViewersContextStaysCurrentBehindTheBox) {
         [] { return !XTools::VisibleWindowsNamed("Kontekst").empty(); });
 }
 
+// Shows a box while timers tick inside its loop: one plays the user (Answer, until it finds the
+// box and answers it), one ends a box nobody closed, which fails the test.
+void ShowMessagePlayingTheUser(const std::function<bool()> &Answer) {
+    TavrixTesting::SetBoxAnswerer(nullptr);
+    TTimer User(nullptr), Deadline(nullptr);
+    User.SetInterval(20);
+    User.SetOnTimer([&](TObject *) {
+        if (Answer())
+            User.SetEnabled(false);
+    });
+    bool TimedOut = false;
+    Deadline.SetInterval(static_cast<unsigned>(EventTimeout.count()));
+    Deadline.SetOnTimer([&](TObject *) {
+        TimedOut = true;
+        TavrixTesting::SetBoxAnswerer([](const TShownBox &) { return true; });
+    });
+    ShowMessage("Kliknij OK");
+    EXPECT_FALSE(TimedOut) << "the box stayed open";
+}
+
 // Dismisses the open box the way a user would, given its window.
 struct TUserCase {
     const char *Why;
@@ -202,28 +222,16 @@ TEST_F(MessageBoxTest, UserDismissesTheBoxWithAKeyOrTheButtonOrTheCloseButton) {
     };
     for (const TUserCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
-        TavrixTesting::SetBoxAnswerer(nullptr);
-        // Timers tick inside the box's loop: one plays the user, one ends a box nobody closed.
         unsigned long Box = 0;
-        TTimer User(nullptr), Deadline(nullptr);
-        User.SetInterval(20);
-        User.SetOnTimer([&](TObject *) {
+        ShowMessagePlayingTheUser([&] {
             const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed(ProgramName);
             if (Boxes.empty())
-                return;
-            User.SetEnabled(false);
+                return false;
             Box = Boxes[0];
             EXPECT_TRUE(XTools::Run(Case.Command(Box)).Succeeded);
+            return true;
         });
-        bool TimedOut = false;
-        Deadline.SetInterval(static_cast<unsigned>(EventTimeout.count()));
-        Deadline.SetOnTimer([&](TObject *) {
-            TimedOut = true;
-            TavrixTesting::SetBoxAnswerer([](const TShownBox &) { return true; });
-        });
-        ShowMessage("Kliknij OK");
         EXPECT_NE(Box, 0u) << "no window named " << ProgramName << " opened";
-        EXPECT_FALSE(TimedOut) << "the box stayed open";
         EXPECT_TRUE(XTools::VisibleWindowsNamed(ProgramName).empty());
     }
 }
@@ -344,28 +352,16 @@ TEST_F(MessageBoxOnWaylandTest, UserDismissesTheBoxWithAKeyOrTheButton) {
     };
     for (const TWaylandUserCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
-        TavrixTesting::SetBoxAnswerer(nullptr);
-        // Timers tick inside the box's loop: one plays the user, one ends a box nobody closed.
         bool Seen = false;
-        TTimer User(nullptr), Deadline(nullptr);
-        User.SetInterval(20);
-        User.SetOnTimer([&](TObject *) {
+        ShowMessagePlayingTheUser([&] {
             const TestSupport::TSeenBox Open = Box();
             if (!Open.Seen())
-                return;
-            User.SetEnabled(false);
+                return false;
             Seen = true;
             EXPECT_TRUE(XTools::Run(Case.Command(Open)).Succeeded);
+            return true;
         });
-        bool TimedOut = false;
-        Deadline.SetInterval(static_cast<unsigned>(EventTimeout.count()));
-        Deadline.SetOnTimer([&](TObject *) {
-            TimedOut = true;
-            TavrixTesting::SetBoxAnswerer([](const TShownBox &) { return true; });
-        });
-        ShowMessage("Kliknij OK");
         EXPECT_TRUE(Seen) << "no box on weston's desktop";
-        EXPECT_FALSE(TimedOut) << "the box stayed open";
         EXPECT_TRUE(BoxGone());
     }
 }

@@ -3,6 +3,7 @@
 // its PNG file is 8-bit RGB that reads back as the capture. Portable: the same on X11 (both
 // paths), on SDL's Wayland driver (OnNestedWeston.cpp) and on Windows.
 #include "PngFile.h"
+#include "ProbeForm.h"
 #include "TestSupport.h"
 
 #include "Tavrix.h"
@@ -35,15 +36,7 @@ public:
         TTavrix::AfterConstruction();
         SetKolorTla(0x00FF00);
     }
-    void DrawScene() override {
-        glColor3ub(255, 0, 0);
-        glBegin(GL_QUADS);
-        glVertex3f(0.5f, -0.2f, 0);
-        glVertex3f(0.9f, -0.2f, 0);
-        glVertex3f(0.9f, 0.2f, 0);
-        glVertex3f(0.5f, 0.2f, 0);
-        glEnd();
-    }
+    void DrawScene() override { DrawRedQuadRightOfCentre(); }
 };
 
 TEST(OpaqueCapture, EveryPixelHasAlpha255AndThePngIsRgbThatReadsBackAsTheCapture) {

@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+// A red quad right of the centre, in the plane z = 0: a turn of the scene moves it.
+inline void DrawRedQuadRightOfCentre() {
+    glColor3ub(255, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex3f(0.5f, -0.2f, 0);
+    glVertex3f(0.9f, -0.2f, 0);
+    glVertex3f(0.9f, 0.2f, 0);
+    glVertex3f(0.5f, 0.2f, 0);
+    glEnd();
+}
+
 // Shared by every probe: the overrides run inside NewForm, before the test holds the form.
 std::vector<std::string> &ProbeLog();
 
@@ -25,13 +36,7 @@ public:
         ProbeLog().push_back(Describe("scene"));
         TextureOnInScene = glIsEnabled(GL_TEXTURE_2D);
         glGetFloatv(GL_MODELVIEW_MATRIX, SceneMatrix);
-        glColor3ub(255, 0, 0);
-        glBegin(GL_QUADS);
-        glVertex3f(0.5f, -0.2f, 0);
-        glVertex3f(0.9f, -0.2f, 0);
-        glVertex3f(0.9f, 0.2f, 0);
-        glVertex3f(0.5f, 0.2f, 0);
-        glEnd();
+        DrawRedQuadRightOfCentre();
         if (EnableTextureInScene)
             glEnable(GL_TEXTURE_2D);
         if (TurnInScene)
