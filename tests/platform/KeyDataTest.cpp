@@ -86,8 +86,8 @@ TEST_F(KeyDataTest, EveryMessageOfAKeyCarriesItsScanCodeAndItsBits) {
     }
 }
 
-// A held key: X repeats it as a key-up and a key-down at the same time, which reach the form as
-// one repeated key-down each, with the previous-state bit and the key's character.
+// A held key repeats as key-downs alone, each with the previous-state bit and the key's
+// character; one key-up ends it.
 TEST_F(KeyDataTest, AHeldKeyRepeatsItsKeyDownWithoutKeyUps) {
     const auto KeyDowns = [this] {
         int Downs = 0;
