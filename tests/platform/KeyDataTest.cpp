@@ -4,6 +4,7 @@
 #include "KeyMessages.h"
 #include "RecordingForm.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,14 @@ protected:
         return Messages;
     }
 
-    bool KeyUpArrived(WORD Key) const {
+    int KeyUps(WORD Key) const {
+        int Ups = 0;
         for (const TMessage &Message : Form->Messages)
-            if ((Message.Msg == WM_KEYUP || Message.Msg == WM_SYSKEYUP) && Message.WParam == Key)
-                return true;
-        return false;
+            Ups += (Message.Msg == WM_KEYUP || Message.Msg == WM_SYSKEYUP) && Message.WParam == Key;
+        return Ups;
     }
+
+    bool KeyUpArrived(WORD Key) const { return KeyUps(Key) > 0; }
 };
 
 struct TDataCase {
@@ -83,8 +86,8 @@ TEST_F(KeyDataTest, EveryMessageOfAKeyCarriesItsScanCodeAndItsBits) {
     }
 }
 
-// A held key: X repeats it as a key-up and a key-down at the same time, which reach the form as
-// one repeated key-down each, with the previous-state bit and the key's character.
+// A held key repeats as key-downs alone, each with the previous-state bit and the key's
+// character; one key-up ends it.
 TEST_F(KeyDataTest, AHeldKeyRepeatsItsKeyDownWithoutKeyUps) {
     const auto KeyDowns = [this] {
         int Downs = 0;
@@ -113,6 +116,46 @@ TEST_F(KeyDataTest, AHeldKeyRepeatsItsKeyDownWithoutKeyUps) {
         EXPECT_EQ(Seen[At + 1], "char 0061") << At;
     }
     EXPECT_EQ(Seen.back(), "up 41");
+}
+
+// A key let go and pressed again at once is two presses: a key-up, then a new key-down without
+// the previous-state bit, though X gives the key-up and the key-down the same time.
+TEST_F(KeyDataTest, AKeyLetGoAndPressedAgainAtOnceIsTwoPresses) {
+    if (const char *Backend = std::getenv("TAVRIX_BACKEND");
+        Backend && Backend == std::string("sdl2"))
+        GTEST_SKIP() << "SDL 2.26 takes the key-up for its auto-repeat and drops it";
+    Xdotool("keydown --delay 0 a keyup --delay 0 a keydown --delay 0 a keyup --delay 0 a");
+    ASSERT_TRUE(WaitFor([this] { return KeyUps('A') >= 2; })) << "the second key-up never came";
+    std::vector<std::string> Seen;
+    bool Repeated = false;
+    for (const TMessage &Message : KeyMessages('A')) {
+        // The server's auto-repeat may come between if xdotool stalls under load: its repeated
+        // key-down and character are left out.
+        if (Message.Msg == WM_KEYDOWN)
+            Repeated = (Message.LParam & PreviousBit) != 0;
+        if (!Repeated || Message.Msg == WM_KEYUP)
+            Seen.push_back(TestSupport::KeyMessageText(Message));
+    }
+    const std::vector<std::string> Expected = {"down 41", "char 0061", "up 41",
+                                               "down 41", "char 0061", "up 41"};
+    EXPECT_EQ(Seen, Expected);
+}
+
+// A key that went down on the form and was let go while another window had the focus is no
+// longer held: pressed again once the form has the focus back, it is a new press.
+TEST_F(KeyDataTest, AKeyLetGoElsewhereIsANewPressWhenTheFocusComesBack) {
+    Xdotool("keydown shift");
+    ASSERT_TRUE(WaitFor([this] { return Form->Received(WM_KEYDOWN); })) << "no key-down arrived";
+    Xdotool("windowminimize --sync " + XTools::Id(Window));
+    Xdotool("keyup shift");
+    ASSERT_TRUE(XTools::Activate(Window));
+    Form->Messages.clear();
+    Xdotool("key shift");
+    ASSERT_TRUE(WaitFor([this] { return KeyUpArrived(VK_SHIFT); })) << "no key-up arrived";
+    const std::vector<TMessage> Downs = Form->Named(WM_KEYDOWN);
+    ASSERT_FALSE(Downs.empty());
+    EXPECT_EQ(Downs.back().WParam, VK_SHIFT);
+    EXPECT_EQ(Downs.back().LParam & PreviousBit, 0) << "taken for a repeat";
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 // Keys that Win32 names by their place on the keyboard are found by their X keycode (evdev's
 // code + 8, the keycodes of every X server on Linux); letters and a few others follow the
 // layout's symbol, as on Win32. The lParam's scan code is the key's USB usage, as the SDL2
-// backend gives it for the same key. X's auto-repeat sends a key-up and a key-down at the same
-// time for each repeat: the pair is one repeated key-down, as Win32 sends it.
+// backend gives it for the same key. A held key repeats as key-downs alone, as Win32 sends them:
+// XKB's detectable auto-repeat keeps the server from sending a key-up before each, and the keys
+// held tell a repeat from a new press. A server without it sends a key-up and a key-down at the
+// same time for each repeat: the pair is one repeated key-down.
 #include "X11Backend.h"
 
 #include <X11/XKBlib.h>
@@ -289,15 +291,17 @@ std::u16string TypedText(const TX11Window &Window, XKeyEvent &Event) {
 std::bitset<256> GAltGrKeys;
 // Whether each Alt key is held, as its own presses and releases told.
 bool GLeftAltHeld = false, GRightAltHeld = false;
-// The key-down that X's auto-repeat sent right behind the key-up it swallowed.
-struct TRepeatedPress {
-    unsigned Keycode = 0;
-    Time At = 0;
-} GRepeatedPress;
+// Whether the server sends a held key's repeats as key-downs alone (XKB's detectable
+// auto-repeat).
+bool GDetectableAutoRepeat = false;
+// The keys held, as the forms' windows saw them go down and up: a key-down of a held key is its
+// repeat.
+std::bitset<256> GHeldKeys;
 
-// A key-up followed at once by a key-down of the same key at the same time is X's auto-repeat.
+// Without detectable auto-repeat, a key-up followed at once by a key-down of the same key at
+// the same time is X's auto-repeat.
 bool IsAutoRepeatRelease(XKeyEvent &Release) {
-    if (XEventsQueued(Release.display, QueuedAfterReading) == 0)
+    if (GDetectableAutoRepeat || XEventsQueued(Release.display, QueuedAfterReading) == 0)
         return false;
     XEvent Next;
     XPeekEvent(Release.display, &Next);
@@ -350,15 +354,14 @@ TShiftState ModifiersOfState(unsigned State) {
 
 void DeliverKey(TX11Window &Window, XKeyEvent &Event) {
     const bool Down = Event.type == KeyPress;
+    const unsigned Code = Event.keycode & 0xFF;
     NoteAltKey(XLookupKeysym(&Event, 0), Down);
-    if (!Down && IsAutoRepeatRelease(Event)) {
-        GRepeatedPress = {Event.keycode, Event.time};
-        return;
-    }
-    const bool Repeat =
-        Down && GRepeatedPress.Keycode == Event.keycode && GRepeatedPress.At == Event.time;
-    if (Down)
-        GRepeatedPress = {};
+    if (!Down && IsAutoRepeatRelease(Event))
+        return; // the key stays held
+    const bool Repeat = Down && GHeldKeys.test(Code);
+    GHeldKeys.set(Code, Down);
+    if (InputBlocked())
+        return; // a modal box is open: the forms get no keys, but what is held still counts
     const WORD Key = VirtualKey(Event);
     const std::u16string Typed = Down ? TypedText(Window, Event) : u"";
     // Text of a key that Win32 has no code for (a symbol xdotool gave a spare key): the
@@ -370,7 +373,6 @@ void DeliverKey(TX11Window &Window, XKeyEvent &Event) {
     // Win32 keeps Print Screen's key-down for itself.
     if (Down && Key == VK_SNAPSHOT)
         return;
-    const unsigned Code = Event.keycode & 0xFF;
     const bool AltGr = Down ? TypedWithAltGr(Window, Event, Typed) : GAltGrKeys.test(Code);
     GAltGrKeys.set(Code, Down && AltGr);
     const TShiftState Held = HeldX11Modifiers(); // with a modifier key's own change
@@ -384,6 +386,16 @@ void DeliverKey(TX11Window &Window, XKeyEvent &Event) {
         return;
     SendCharacters(Window, System ? WM_SYSCHAR : WM_CHAR, KeyCharacters(Key, Held, AltGr, Typed),
                    Data);
+}
+
+void AskDetectableAutoRepeat(Display *Server) {
+    Bool Supported = False;
+    GDetectableAutoRepeat = XkbSetDetectableAutoRepeat(Server, True, &Supported) && Supported;
+    GHeldKeys.reset();
+}
+
+void ForgetHeldKeys() {
+    GHeldKeys.reset();
 }
 
 void KeyboardMappingChanged(XMappingEvent &Event) {

@@ -185,6 +185,7 @@ public:
         for (int At = 0; At < Count; ++At)
             *Into[At] = Atoms[At];
         OpenInputMethod(X);
+        AskDetectableAutoRepeat(X.Server);
         CatchQuitSignals();
         return "";
     }

@@ -123,9 +123,15 @@ int GlxSwapInterval();
 // the key events it did not filter to HandleBoxEvent, then to DeliverKey for a form's window.
 //
 // The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a
-// system key). Of X's auto-repeat (a key-up and a key-down at the same time) it makes one
-// repeated key-down. Stops when a hook destroys the form.
+// system key); a key-down of a key already held is a repeat. Without detectable auto-repeat,
+// X's key-up and key-down at the same time are one repeated key-down. While a modal box is open
+// it sends nothing but still notes the keys held. Stops when a hook destroys the form.
 void DeliverKey(TX11Window &Window, XKeyEvent &Event);
+// Asks the server, once video starts, to send a held key's repeats as key-downs alone (XKB's
+// detectable auto-repeat); a server that refuses keeps its key-up before each. No key is held.
+void AskDetectableAutoRepeat(Display *Server);
+// After the window lost the focus: keys held may be let go where it sees no key-up.
+void ForgetHeldKeys();
 // The modifiers of an event's state (ShiftMask, ControlMask, Mod1Mask).
 TShiftState ModifiersOfState(unsigned State);
 // Xlib's copy of the keymap, read afresh after the server's MappingNotify.

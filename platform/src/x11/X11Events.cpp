@@ -288,15 +288,14 @@ bool TakeQueuedStateChange(TX11Window &Window) {
     return StatesChanged(Window);
 }
 
-bool IsInputEvent(int Type) {
-    return Type == KeyPress || Type == KeyRelease || Type == ButtonPress || Type == ButtonRelease ||
-           Type == MotionNotify;
+bool IsMouseEvent(int Type) {
+    return Type == ButtonPress || Type == ButtonRelease || Type == MotionNotify;
 }
 
 // The one place where X events become window messages for the form's hook.
 void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
-    if (IsInputEvent(Event.type) && InputBlocked())
-        return; // a modal box is open: the forms get no keyboard or mouse input
+    if (IsMouseEvent(Event.type) && InputBlocked())
+        return; // a modal box is open: the forms get no mouse input (nor keys: DeliverKey)
     const TX11Connection &X = X11();
     switch (Event.type) {
     case Expose:
@@ -323,7 +322,10 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
         RefreshHeldState();
         FocusInputContext(Window, true);
         break;
-    case FocusOut: FocusInputContext(Window, false); break;
+    case FocusOut:
+        FocusInputContext(Window, false);
+        ForgetHeldKeys();
+        break;
     case KeyPress:
     case KeyRelease: DeliverKey(Window, Event.xkey); break;
     case MotionNotify:
