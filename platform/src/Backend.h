@@ -436,27 +436,58 @@ TBoxLayout LayOutBox(const TavrixTesting::TShownBox &Box, double Scale, int Line
 // and no quit is posted; the forms get no input meanwhile and their handlers' exceptions are
 // handled at the message. The test hook, asked on every turn, may dismiss it.
 void RunBoxLoop(const TavrixTesting::TShownBox &Box, bool &Dismissed);
-// The calls of a box's font libraries, found at run time, or why they could not be loaded.
-template <class TCalls> struct TFontLibraries {
-    TCalls Calls{};
-    std::string Missing; // empty once they are loaded; tried once, they stay loaded
-    // The calls, or null when the libraries are missing (the cause is recorded then).
-    const TCalls *Loaded() const {
-        if (!Missing.empty())
-            return Failure<const TCalls *>(nullptr, "Message box font", Missing);
-        return &Calls;
+// Whether the box's font library (FontWhyNot: its load's result) and fontconfig are loaded; where
+// not, records "Message box font: <the cause>". Fontconfig is tried only after the font library.
+bool BoxFontLoaded(const std::string &FontWhyNot);
+
+// A library loaded at run time, never linked, so that runs which do not need it never load it,
+// and the table of its calls: a struct of the library's functions under their own names, listed
+// once by an X-macro (as SdlCalls.h and FontconfigCalls.h do) that FindCalls expands into Find.
+class TLoadedLibrary {
+public:
+    // File: the name the loader looks for. Global: the library joins the program's global scope
+    // and its calls are looked up there, as when a program links it; else it keeps to itself.
+    constexpr TLoadedLibrary(const char *File, bool Global) : FFile(File), FGlobal(Global) {}
+    TLoadedLibrary(const TLoadedLibrary &) = delete;
+    TLoadedLibrary &operator=(const TLoadedLibrary &) = delete;
+
+    // At the first call opens the library for the rest of the run and fills Calls through
+    // FindCalls(*this, Calls), all or none. Returns the empty string, or why not (the loader's
+    // words, or "<the file loaded> has no <call>" for the first call missing), at every call
+    // after too.
+    template <class TCalls, class TFindCalls>
+    std::string Load(TCalls &Calls, TFindCalls FindCalls) {
+        if (!FTried) {
+            FTried = true;
+            if (Open()) {
+                TCalls Found;
+                FindCalls(*this, Found);
+                if (!FWhyNot)
+                    Calls = Found;
+            }
+        }
+        return FWhyNot ? *FWhyNot : std::string();
     }
+    // Whether Load has succeeded: the table's calls may be made.
+    bool Loaded() const { return FTried && !FWhyNot; }
+    // Sets Entry to the library's call of the name; null where it is missing, which is recorded.
+    template <class T> void Find(T &Entry, const char *Name) {
+        Entry = reinterpret_cast<T>(FindCall(Name));
+    }
+
+private:
+    bool Open();
+    void *FindCall(const char *Name);
+
+    const char *FFile;
+    bool FGlobal;
+    void *FHandle = nullptr;
+    bool FTried = false;
+    // Why the library could not be loaded, null once it is. Never freed, so that the object has
+    // nothing to destroy: the video stops, and with it the boxes' fonts, at exit, when the
+    // objects of other files may be gone.
+    const std::string *FWhyNot = nullptr;
 };
-// Loads the box's font library and fontconfig beside it, for the rest of the run; false with the
-// loader's cause in Missing.
-bool OpenFontLibraries(const char *FontLibrary, void *&Font, void *&Fontconfig,
-                       std::string &Missing);
-// A call of a library loaded at run time, null with the cause in Missing (kept when it already
-// holds one).
-void *FindCall(void *Library, const char *Name, std::string &Missing);
-template <class T> void BindCall(void *Library, const char *Name, T &Call, std::string &Missing) {
-    Call = reinterpret_cast<T>(FindCall(Library, Name, Missing));
-}
 #endif
 
 } // namespace TavrixDetail
