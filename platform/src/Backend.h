@@ -24,11 +24,14 @@
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
 //                     and PostQuitMessage over a TOwnGlBackend
 //   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
-//                     the calls of the font libraries they load
+//                     fontconfig loaded at the first box and its table's calls found
+//   FontconfigCalls.h the fontconfig calls of the drawn boxes, through the table of the loaded
+//                     library under fontconfig's own names
 // The system's part without Win32 (platform/src/posix):
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
+//   LoadedLibrary.cpp TLoadedLibrary: a library opened at run time, its calls found by name
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
 //                     library under SDL's own name
@@ -43,7 +46,8 @@
 //                     helpers
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes, the lost
 //                     compositor
-//   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
+//   MessageBox.cpp    modal message boxes drawn with SDL2_ttf, loaded at the first box with
+//                     the table of its calls
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
 //                     places and mouse positions; the screen that windows are kept to
 // The native X11 backend (platform/src/x11, its header X11Backend.h):
@@ -53,7 +57,8 @@
 //                     states, double clicks, wheels, quit signals, queued wheel steps
 //   GlxContext.cpp    GLX framebuffer configurations, contexts, the swap interval
 //   Keys.cpp          virtual-key codes and the characters of key presses, the input method
-//   MessageBox.cpp    modal message boxes drawn with Xft
+//   MessageBox.cpp    modal message boxes drawn with Xft, loaded at the first box with the
+//                     table of its calls
 // What both X11 paths share (platform/src/xlib, its header XlibCommon.h):
 //   XlibCommon.cpp    UTF-8 titles, Xft.dpi, the wait on the connection, the error handlers and
 //                     the lost display
@@ -441,8 +446,14 @@ void RunBoxLoop(const TavrixTesting::TShownBox &Box, bool &Dismissed);
 bool BoxFontLoaded(const std::string &FontWhyNot);
 
 // A library loaded at run time, never linked, so that runs which do not need it never load it,
-// and the table of its calls: a struct of the library's functions under their own names, listed
-// once by an X-macro (as SdlCalls.h and FontconfigCalls.h do) that FindCalls expands into Find.
+// and the table of its calls: a struct of the library's functions under their own names, which
+// an X-macro lists once and expands twice, into the entries and their search:
+//   struct TCalls {
+//       TAVRIX_X_CALLS(TAVRIX_CALL_ENTRY)
+//       void FindIn(TLoadedLibrary &Library) { TAVRIX_X_CALLS(TAVRIX_CALL_FIND) }
+//   };
+#define TAVRIX_CALL_ENTRY(Name) decltype(&::Name) Name = nullptr;
+#define TAVRIX_CALL_FIND(Name) Library.Find(Name, #Name);
 class TLoadedLibrary {
 public:
     // File: the name the loader looks for. Global: the library joins the program's global scope
@@ -451,17 +462,15 @@ public:
     TLoadedLibrary(const TLoadedLibrary &) = delete;
     TLoadedLibrary &operator=(const TLoadedLibrary &) = delete;
 
-    // At the first call opens the library for the rest of the run and fills Calls through
-    // FindCalls(*this, Calls), all or none. Returns the empty string, or why not (the loader's
-    // words, or "<the file loaded> has no <call>" for the first call missing), at every call
-    // after too.
-    template <class TCalls, class TFindCalls>
-    std::string Load(TCalls &Calls, TFindCalls FindCalls) {
+    // At the first call opens the library for the rest of the run and fills the table, all or
+    // none. Returns the empty string, or why not (the loader's words, or "<the file loaded> has
+    // no <call>" for the first call missing), at every call after too.
+    template <class TCalls> std::string Load(TCalls &Calls) {
         if (!FTried) {
             FTried = true;
             if (Open()) {
                 TCalls Found;
-                FindCalls(*this, Found);
+                Found.FindIn(*this);
                 if (!FWhyNot)
                     Calls = Found;
             }

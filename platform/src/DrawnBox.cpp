@@ -99,11 +99,7 @@ const TFontconfigCalls &FontconfigCalls() {
 }
 
 std::string LoadFontconfig() {
-    return GFontconfig.Load(GFontconfigCalls, [](TLoadedLibrary &Library, TFontconfigCalls &Calls) {
-#define TAVRIX_FONTCONFIG_FIND(Name) Library.Find(Calls.Name, #Name);
-        TAVRIX_FONTCONFIG_CALLS(TAVRIX_FONTCONFIG_FIND)
-#undef TAVRIX_FONTCONFIG_FIND
-    });
+    return GFontconfig.Load(GFontconfigCalls);
 }
 
 bool BoxFontLoaded(const std::string &FontWhyNot) {

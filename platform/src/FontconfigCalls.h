@@ -1,8 +1,11 @@
 // The fontconfig calls of the boxes that a backend draws with its own font library (Xft's on
 // X11, SDL2_ttf's on SDL), reached through a table that LoadFontconfig fills from libfontconfig
 // loaded at the first box (DrawnBox.cpp), not with the program. The boxes call fontconfig through
-// the table's entries, which have fontconfig's own names.
+// the table's entries, which have fontconfig's own names (SDL's calls are made under their names
+// themselves, through SdlCalls.h's macros, as they are many and in many files).
 #pragma once
+
+#include "Backend.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -26,9 +29,9 @@ namespace TavrixDetail {
 
 // fontconfig's functions as the loaded library has them.
 struct TFontconfigCalls {
-#define TAVRIX_FONTCONFIG_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    TAVRIX_FONTCONFIG_CALLS(TAVRIX_FONTCONFIG_ENTRY)
-#undef TAVRIX_FONTCONFIG_ENTRY
+    TAVRIX_FONTCONFIG_CALLS(TAVRIX_CALL_ENTRY)
+    // Finds every entry in the loaded library.
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_FONTCONFIG_CALLS(TAVRIX_CALL_FIND) }
 };
 
 // The table: every entry set once LoadFontconfig has succeeded, every one null before.

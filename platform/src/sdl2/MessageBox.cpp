@@ -51,23 +51,12 @@ namespace {
 // SDL2_ttf's functions as the loaded library has them: every entry set once the library is
 // loaded, every one null before.
 struct TTtfCalls {
-#define TAVRIX_TTF_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    TAVRIX_TTF_CALLS(TAVRIX_TTF_ENTRY)
-#undef TAVRIX_TTF_ENTRY
+    TAVRIX_TTF_CALLS(TAVRIX_CALL_ENTRY)
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_TTF_CALLS(TAVRIX_CALL_FIND) }
 };
 
 TLoadedLibrary GTtfLibrary("libSDL2_ttf-2.0.so.0", false);
 TTtfCalls GTtf;
-
-// Loads SDL2_ttf and fontconfig, at the first call: whether both tables may be called (the cause
-// is recorded where not).
-bool FontLibrariesLoaded() {
-    return BoxFontLoaded(GTtfLibrary.Load(GTtf, [](TLoadedLibrary &Library, TTtfCalls &Calls) {
-#define TAVRIX_TTF_FIND(Name) Library.Find(Calls.Name, #Name);
-        TAVRIX_TTF_CALLS(TAVRIX_TTF_FIND)
-#undef TAVRIX_TTF_FIND
-    }));
-}
 
 TTF_Font *GFont = nullptr;
 int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
@@ -104,7 +93,7 @@ TTF_Font *Font() {
     }
     if (!GFont && !GFontTried) {
         GFontTried = true;
-        if (!FontLibrariesLoaded())
+        if (!BoxFontLoaded(GTtfLibrary.Load(GTtf)))
             return nullptr;
         if (!GTtf.TTF_WasInit() && GTtf.TTF_Init() != 0)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());

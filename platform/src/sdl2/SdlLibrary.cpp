@@ -26,11 +26,7 @@ const TSdlCalls &SdlCalls() {
 }
 
 std::string LoadSdl() {
-    const std::string WhyNot = GLibrary.Load(GCalls, [](TLoadedLibrary &Library, TSdlCalls &Calls) {
-#define TAVRIX_SDL_FIND(Name) Library.Find(Calls.Name, #Name);
-        TAVRIX_SDL_CALLS(TAVRIX_SDL_FIND)
-#undef TAVRIX_SDL_FIND
-    });
+    const std::string WhyNot = GLibrary.Load(GCalls);
     return WhyNot.empty() ? "" : "SDL2 cannot be loaded: " + WhyNot;
 }
 

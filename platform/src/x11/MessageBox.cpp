@@ -50,23 +50,12 @@ namespace {
 // Xft's functions as the loaded library has them: every entry set once the library is loaded,
 // every one null before.
 struct TXftCalls {
-#define TAVRIX_XFT_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    TAVRIX_XFT_CALLS(TAVRIX_XFT_ENTRY)
-#undef TAVRIX_XFT_ENTRY
+    TAVRIX_XFT_CALLS(TAVRIX_CALL_ENTRY)
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_XFT_CALLS(TAVRIX_CALL_FIND) }
 };
 
 TLoadedLibrary GXftLibrary("libXft.so.2", false);
 TXftCalls GXft;
-
-// Loads Xft and fontconfig, at the first call: whether both tables may be called (the cause is
-// recorded where not).
-bool FontLibrariesLoaded() {
-    return BoxFontLoaded(GXftLibrary.Load(GXft, [](TLoadedLibrary &Library, TXftCalls &Calls) {
-#define TAVRIX_XFT_FIND(Name) Library.Find(Calls.Name, #Name);
-        TAVRIX_XFT_CALLS(TAVRIX_XFT_FIND)
-#undef TAVRIX_XFT_FIND
-    }));
-}
 
 XftFont *GFont = nullptr;
 int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
@@ -105,7 +94,7 @@ XftFont *Font() {
     }
     if (!GFont && !GFontTried) {
         GFontTried = true;
-        if (!FontLibrariesLoaded())
+        if (!BoxFontLoaded(GXftLibrary.Load(GXft)))
             return nullptr;
         GFont = OpenSansSerif(GFontPixels);
         GOpenFontPixels = GFontPixels;
