@@ -24,11 +24,14 @@
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
 //                     and PostQuitMessage over a TOwnGlBackend
 //   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
-//                     the calls of the font libraries they load
+//                     fontconfig loaded at the first box and its table's calls found
+//   FontconfigCalls.h the fontconfig calls of the drawn boxes, through the table of the loaded
+//                     library under fontconfig's own names
 // The system's part without Win32 (platform/src/posix):
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
+//   LoadedLibrary.cpp TLoadedLibrary: a library opened at run time, its calls found by name
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
 //                     library under SDL's own name
@@ -43,7 +46,8 @@
 //                     helpers
 //   WaylandWindow.cpp SDL's own Wayland driver: the wait, own state changes, the lost
 //                     compositor
-//   MessageBox.cpp    modal message boxes drawn with SDL2_ttf
+//   MessageBox.cpp    modal message boxes drawn with SDL2_ttf, loaded at the first box with
+//                     the table of its calls
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
 //                     places and mouse positions; the screen that windows are kept to
 // The native X11 backend (platform/src/x11, its header X11Backend.h):
@@ -53,7 +57,8 @@
 //                     states, double clicks, wheels, quit signals, queued wheel steps
 //   GlxContext.cpp    GLX framebuffer configurations, contexts, the swap interval
 //   Keys.cpp          virtual-key codes and the characters of key presses, the input method
-//   MessageBox.cpp    modal message boxes drawn with Xft
+//   MessageBox.cpp    modal message boxes drawn with Xft, loaded at the first box with the
+//                     table of its calls
 // What both X11 paths share (platform/src/xlib, its header XlibCommon.h):
 //   XlibCommon.cpp    UTF-8 titles, Xft.dpi, the wait on the connection, the error handlers and
 //                     the lost display
@@ -436,27 +441,62 @@ TBoxLayout LayOutBox(const TavrixTesting::TShownBox &Box, double Scale, int Line
 // and no quit is posted; the forms get no input meanwhile and their handlers' exceptions are
 // handled at the message. The test hook, asked on every turn, may dismiss it.
 void RunBoxLoop(const TavrixTesting::TShownBox &Box, bool &Dismissed);
-// The calls of a box's font libraries, found at run time, or why they could not be loaded.
-template <class TCalls> struct TFontLibraries {
-    TCalls Calls{};
-    std::string Missing; // empty once they are loaded; tried once, they stay loaded
-    // The calls, or null when the libraries are missing (the cause is recorded then).
-    const TCalls *Loaded() const {
-        if (!Missing.empty())
-            return Failure<const TCalls *>(nullptr, "Message box font", Missing);
-        return &Calls;
+// Whether the box's font library (FontWhyNot: its load's result) and fontconfig are loaded; where
+// not, records "Message box font: <the cause>". Fontconfig is tried only after the font library.
+bool BoxFontLoaded(const std::string &FontWhyNot);
+
+// A library loaded at run time, never linked, so that runs which do not need it never load it,
+// and the table of its calls: a struct of the library's functions under their own names, which
+// an X-macro lists once and expands twice, into the entries and their search:
+//   struct TCalls {
+//       TAVRIX_X_CALLS(TAVRIX_CALL_ENTRY)
+//       void FindIn(TLoadedLibrary &Library) { TAVRIX_X_CALLS(TAVRIX_CALL_FIND) }
+//   };
+#define TAVRIX_CALL_ENTRY(Name) decltype(&::Name) Name = nullptr;
+#define TAVRIX_CALL_FIND(Name) Library.Find(Name, #Name);
+class TLoadedLibrary {
+public:
+    // File: the name the loader looks for. Global: the library joins the program's global scope
+    // and its calls are looked up there, as when a program links it; else it keeps to itself.
+    constexpr TLoadedLibrary(const char *File, bool Global) : FFile(File), FGlobal(Global) {}
+    TLoadedLibrary(const TLoadedLibrary &) = delete;
+    TLoadedLibrary &operator=(const TLoadedLibrary &) = delete;
+
+    // At the first call opens the library for the rest of the run and fills the table, all or
+    // none. Returns the empty string, or why not (the loader's words, or "<the file loaded> has
+    // no <call>" for the first call missing), at every call after too.
+    template <class TCalls> std::string Load(TCalls &Calls) {
+        if (!FTried) {
+            FTried = true;
+            if (Open()) {
+                TCalls Found;
+                Found.FindIn(*this);
+                if (!FWhyNot)
+                    Calls = Found;
+            }
+        }
+        return FWhyNot ? *FWhyNot : std::string();
     }
+    // Whether Load has succeeded: the table's calls may be made.
+    bool Loaded() const { return FTried && !FWhyNot; }
+    // Sets Entry to the library's call of the name; null where it is missing, which is recorded.
+    template <class T> void Find(T &Entry, const char *Name) {
+        Entry = reinterpret_cast<T>(FindCall(Name));
+    }
+
+private:
+    bool Open();
+    void *FindCall(const char *Name);
+
+    const char *FFile;
+    bool FGlobal;
+    void *FHandle = nullptr;
+    bool FTried = false;
+    // Why the library could not be loaded, null once it is. Never freed, so that the object has
+    // nothing to destroy: the video stops, and with it the boxes' fonts, at exit, when the
+    // objects of other files may be gone.
+    const std::string *FWhyNot = nullptr;
 };
-// Loads the box's font library and fontconfig beside it, for the rest of the run; false with the
-// loader's cause in Missing.
-bool OpenFontLibraries(const char *FontLibrary, void *&Font, void *&Fontconfig,
-                       std::string &Missing);
-// A call of a library loaded at run time, null with the cause in Missing (kept when it already
-// holds one).
-void *FindCall(void *Library, const char *Name, std::string &Missing);
-template <class T> void BindCall(void *Library, const char *Name, T &Call, std::string &Missing) {
-    Call = reinterpret_cast<T>(FindCall(Library, Name, Missing));
-}
 #endif
 
 } // namespace TavrixDetail

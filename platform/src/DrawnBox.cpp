@@ -1,9 +1,8 @@
 // The message boxes that a backend without Win32 draws itself: their layout in logical pixels
-// at the owner's scale, the information icon, their own loop, and the calls of the font
-// libraries that they load at the first box.
+// at the owner's scale, the information icon, their own loop, and fontconfig's table, which both
+// backends' boxes load at the first box beside their own font library.
 #include "Backend.h"
-
-#include <dlfcn.h>
+#include "FontconfigCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,9 @@ constexpr int ButtonWidth = 88, ButtonHeight = 28;
 constexpr int IconSize = 32, IconGap = 14;
 constexpr int Margin = 20; // beside the text, and before the icon
 constexpr UINT IconMask = 0xF0;
+
+TLoadedLibrary GFontconfig("libfontconfig.so.1", false);
+TFontconfigCalls GFontconfigCalls;
 
 std::vector<std::string> Lines(const AnsiString &Text) {
     std::vector<std::string> Result;
@@ -92,20 +94,17 @@ void RunBoxLoop(const TavrixTesting::TShownBox &Box, bool &Dismissed) {
     }
 }
 
-bool OpenFontLibraries(const char *FontLibrary, void *&Font, void *&Fontconfig,
-                       std::string &Missing) {
-    Font = dlopen(FontLibrary, RTLD_NOW | RTLD_LOCAL);
-    Fontconfig = Font ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!Fontconfig)
-        Missing = dlerror();
-    return Fontconfig != nullptr;
+const TFontconfigCalls &FontconfigCalls() {
+    return GFontconfigCalls;
 }
 
-void *FindCall(void *Library, const char *Name, std::string &Missing) {
-    void *Call = dlsym(Library, Name);
-    if (!Call && Missing.empty())
-        Missing = std::string(Name) + " not found";
-    return Call;
+std::string LoadFontconfig() {
+    return GFontconfig.Load(GFontconfigCalls);
+}
+
+bool BoxFontLoaded(const std::string &FontWhyNot) {
+    const std::string WhyNot = FontWhyNot.empty() ? LoadFontconfig() : FontWhyNot;
+    return WhyNot.empty() || Failure(false, "Message box font", WhyNot);
 }
 
 } // namespace TavrixDetail

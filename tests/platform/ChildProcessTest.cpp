@@ -174,8 +174,10 @@ TEST(ChildProcessTest, BoxesWithNoDisplayReachStandardError) {
 struct TFontCase {
     const char *Why;
     const char *Backend; // TAVRIX_BACKEND for the run: the box's backend on X11
-    const char *Broken;  // a library the box loads, put before the real one as an empty file
+    const char *Broken;  // a library the box loads, put before the real one
+    bool NoCalls;        // put there as a library without its calls, else as an empty file
     const char *Text;
+    const char *Words; // what the cause says after the file's name
 };
 
 // Whether the build has the backend (TAVRIX_BACKEND's name for it).
@@ -198,18 +200,27 @@ TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItGiveTheirTextOn
     ASSERT_NE(mkdtemp(Folder), nullptr);
     const std::string Line = "Czcionka: Zażółć gęślą jaźń\n";
     const TFontCase Cases[] = {
-        {"the libraries installed", "x11", "", "text: drawn\n"},
-        {"Xft unloadable", "x11", "libXft.so.2", "text: none\n"},
-        {"fontconfig unloadable", "x11", "libfontconfig.so.1", "text: none\n"},
-        {"the libraries installed, SDL2", "sdl2", "", "text: drawn\n"},
-        {"SDL2_ttf unloadable", "sdl2", "libSDL2_ttf-2.0.so.0", "text: none\n"},
+        {"the libraries installed", "x11", "", false, "text: drawn\n", ""},
+        // The loader's own words name the file and what is wrong with it.
+        {"Xft unloadable", "x11", "libXft.so.2", false, "text: none\n", ": "},
+        {"fontconfig unloadable", "x11", "libfontconfig.so.1", false, "text: none\n", ": "},
+        {"Xft without its calls", "x11", "libXft.so.2", true, "text: none\n", " has no Xft"},
+        {"the libraries installed, SDL2", "sdl2", "", false, "text: drawn\n", ""},
+        {"SDL2_ttf unloadable", "sdl2", "libSDL2_ttf-2.0.so.0", false, "text: none\n", ": "},
+        {"SDL2_ttf without its calls", "sdl2", "libSDL2_ttf-2.0.so.0", true, "text: none\n",
+         " has no TTF_"},
+        // SDL2_ttf does not need fontconfig: the boxes load it themselves.
+        {"fontconfig without its calls", "sdl2", "libfontconfig.so.1", true, "text: none\n",
+         " has no Fc"},
     };
     for (const TFontCase &Case : Cases) {
         if (!Built(Case.Backend))
             continue;
         SCOPED_TRACE(Case.Why);
         const std::string Broken = std::string(Folder) + "/" + Case.Broken;
-        if (*Case.Broken)
+        if (Case.NoCalls)
+            ASSERT_TRUE(XTools::Run(std::string("cp ") + TAVRIX_NOT_SDL + " " + Broken).Succeeded);
+        else if (*Case.Broken)
             std::fclose(std::fopen(Broken.c_str(), "w"));
         const std::string Output =
             RunProbe(std::string("TAVRIX_BACKEND=") + Case.Backend + " LD_LIBRARY_PATH=" + Folder,
@@ -218,8 +229,8 @@ TEST(ChildProcessTest, BoxesLoadTheirFontWhenTheyOpenAndWithoutItGiveTheirTextOn
         EXPECT_TRUE(Contains(Output, Case.Text)) << Output;
         EXPECT_EQ(Contains(Output, Line), *Case.Broken != 0) << Output;
         if (*Case.Broken) {
-            // The loader's own words name the file and what is wrong with it.
-            EXPECT_TRUE(Contains(Output, "cause: Message box font: " + Broken)) << Output;
+            EXPECT_TRUE(Contains(Output, "cause: Message box font: " + Broken + Case.Words))
+                << Output;
             std::remove(Broken.c_str());
         } else {
             EXPECT_TRUE(Contains(Output, "cause: \n")) << Output;

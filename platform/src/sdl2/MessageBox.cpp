@@ -23,8 +23,9 @@
 // icons and buttons are not drawn (the box still shows its text with OK).
 #include "Sdl2Backend.h"
 
+#include "../FontconfigCalls.h"
+
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <string>
@@ -36,77 +37,49 @@ inline namespace Names {
 namespace TavrixDetail {
 namespace {
 
-// The calls of the two libraries, found at run time.
-struct TFontCalls {
-    decltype(&TTF_WasInit) WasInit;
-    decltype(&TTF_Init) Init;
-    decltype(&TTF_Quit) Quit;
-    decltype(&TTF_OpenFont) OpenFont;
-    decltype(&TTF_CloseFont) CloseFont;
-    decltype(&TTF_FontLineSkip) FontLineSkip;
-    decltype(&TTF_SizeUTF8) SizeUTF8;
-    decltype(&TTF_RenderUTF8_Blended) RenderUTF8Blended;
-    decltype(&FcNameParse) NameParse;
-    decltype(&FcConfigSubstitute) ConfigSubstitute;
-    decltype(&FcDefaultSubstitute) DefaultSubstitute;
-    decltype(&FcFontMatch) FontMatch;
-    decltype(&FcPatternGetString) PatternGetString;
-    decltype(&FcPatternDestroy) PatternDestroy;
+// The SDL2_ttf functions the boxes call, in SDL2_ttf's own names.
+#define TAVRIX_TTF_CALLS(CALL)                                                                     \
+    CALL(TTF_CloseFont)                                                                            \
+    CALL(TTF_FontLineSkip)                                                                         \
+    CALL(TTF_Init)                                                                                 \
+    CALL(TTF_OpenFont)                                                                             \
+    CALL(TTF_Quit)                                                                                 \
+    CALL(TTF_RenderUTF8_Blended)                                                                   \
+    CALL(TTF_SizeUTF8)                                                                             \
+    CALL(TTF_WasInit)
+
+// SDL2_ttf's functions as the loaded library has them: every entry set once the library is
+// loaded, every one null before.
+struct TTtfCalls {
+    TAVRIX_TTF_CALLS(TAVRIX_CALL_ENTRY)
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_TTF_CALLS(TAVRIX_CALL_FIND) }
 };
 
-TFontLibraries<TFontCalls> LoadFontLibraries() {
-    TFontLibraries<TFontCalls> Loaded;
-    void *Ttf = nullptr, *Fc = nullptr;
-    if (!OpenFontLibraries("libSDL2_ttf-2.0.so.0", Ttf, Fc, Loaded.Missing))
-        return Loaded;
-    TFontCalls &C = Loaded.Calls;
-    std::string &Missing = Loaded.Missing;
-    BindCall(Ttf, "TTF_WasInit", C.WasInit, Missing);
-    BindCall(Ttf, "TTF_Init", C.Init, Missing);
-    BindCall(Ttf, "TTF_Quit", C.Quit, Missing);
-    BindCall(Ttf, "TTF_OpenFont", C.OpenFont, Missing);
-    BindCall(Ttf, "TTF_CloseFont", C.CloseFont, Missing);
-    BindCall(Ttf, "TTF_FontLineSkip", C.FontLineSkip, Missing);
-    BindCall(Ttf, "TTF_SizeUTF8", C.SizeUTF8, Missing);
-    BindCall(Ttf, "TTF_RenderUTF8_Blended", C.RenderUTF8Blended, Missing);
-    BindCall(Fc, "FcNameParse", C.NameParse, Missing);
-    BindCall(Fc, "FcConfigSubstitute", C.ConfigSubstitute, Missing);
-    BindCall(Fc, "FcDefaultSubstitute", C.DefaultSubstitute, Missing);
-    BindCall(Fc, "FcFontMatch", C.FontMatch, Missing);
-    BindCall(Fc, "FcPatternGetString", C.PatternGetString, Missing);
-    BindCall(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
-    return Loaded;
-}
-
-// The calls, or null when the libraries are missing (the cause is recorded then).
-const TFontCalls *FontCalls() {
-    // Never destroyed: the video stops, and with it the font, at exit.
-    static const auto *const Libraries = new TFontLibraries<TFontCalls>(LoadFontLibraries());
-    return Libraries->Loaded();
-}
+TLoadedLibrary GTtfLibrary("libSDL2_ttf-2.0.so.0", false);
+TTtfCalls GTtf;
 
 TTF_Font *GFont = nullptr;
 int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
 int GOpenFontPixels = 0; // the size of GFont
 bool GFontTried = false; // once a font failed, the boxes go without until the video stops
-const TFontCalls *GFontCalls = nullptr; // the libraries' calls, once they were loaded
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
-std::string SansSerifFile(const TFontCalls &C) {
+std::string SansSerifFile() {
+    const TFontconfigCalls &Fc = FontconfigCalls();
     std::string Path;
-    FcPattern *Pattern = C.NameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+    FcPattern *Pattern = Fc.FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
     if (!Pattern)
         return Path;
-    C.ConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-    C.DefaultSubstitute(Pattern);
+    Fc.FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
+    Fc.FcDefaultSubstitute(Pattern);
     FcResult Result;
-    if (FcPattern *Match = C.FontMatch(nullptr, Pattern, &Result)) {
+    if (FcPattern *Match = Fc.FcFontMatch(nullptr, Pattern, &Result)) {
         FcChar8 *File = nullptr;
-        if (C.PatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch)
+        if (Fc.FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch)
             Path = reinterpret_cast<const char *>(File);
-        C.PatternDestroy(Match);
+        Fc.FcPatternDestroy(Match);
     }
-    C.PatternDestroy(Pattern);
+    Fc.FcPatternDestroy(Pattern);
     return Path;
 }
 
@@ -114,19 +87,17 @@ std::string SansSerifFile(const TFontCalls &C) {
 // opens the font afresh at its size.
 TTF_Font *Font() {
     if (GFont && GOpenFontPixels != GFontPixels) {
-        GFontCalls->CloseFont(GFont);
+        GTtf.TTF_CloseFont(GFont);
         GFont = nullptr;
         GFontTried = false;
     }
     if (!GFont && !GFontTried) {
         GFontTried = true;
-        const TFontCalls *C = FontCalls();
-        if (!C)
+        if (!BoxFontLoaded(GTtfLibrary.Load(GTtf)))
             return nullptr;
-        GFontCalls = C;
-        if (!C->WasInit() && C->Init() != 0)
+        if (!GTtf.TTF_WasInit() && GTtf.TTF_Init() != 0)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
-        GFont = C->OpenFont(SansSerifFile(*C).c_str(), GFontPixels);
+        GFont = GTtf.TTF_OpenFont(SansSerifFile().c_str(), GFontPixels);
         GOpenFontPixels = GFontPixels;
         if (!GFont)
             return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
@@ -137,7 +108,7 @@ TTF_Font *Font() {
 // The text's size in pixels; false without a font.
 bool TextSize(const std::string &Text, int &Width, int &Height) {
     TTF_Font *F = Font();
-    return F && FontCalls()->SizeUTF8(F, Text.c_str(), &Width, &Height) == 0;
+    return F && GTtf.TTF_SizeUTF8(F, Text.c_str(), &Width, &Height) == 0;
 }
 
 // While it lives, SDL's calls on a box's window may make another GL context current; at its end
@@ -173,7 +144,7 @@ public:
         const auto LayOut = [&Box](double Scale) {
             GFontPixels = BoxFontPixels(Scale);
             TTF_Font *F = Font();
-            return LayOutBox(Box, Scale, F ? FontCalls()->FontLineSkip(F) : 0,
+            return LayOutBox(Box, Scale, F ? GTtf.TTF_FontLineSkip(F) : 0,
                              [](const std::string &Line) {
                                  int Width = 0, Height = 0;
                                  return TextSize(Line, Width, Height) ? Width : 0;
@@ -255,8 +226,7 @@ private:
         TTF_Font *F = Font();
         if (!F || Line.empty())
             return;
-        if (SDL_Surface *Rendered =
-                FontCalls()->RenderUTF8Blended(F, Line.c_str(), {0, 0, 0, 255})) {
+        if (SDL_Surface *Rendered = GTtf.TTF_RenderUTF8_Blended(F, Line.c_str(), {0, 0, 0, 255})) {
             SDL_Rect At{X, Y, Rendered->w, Rendered->h};
             SDL_BlitSurface(Rendered, nullptr, Surface, &At);
             SDL_FreeSurface(Rendered);
@@ -343,14 +313,13 @@ void TSdl2Backend::RunMessageBox(const TavrixTesting::TShownBox &Shown) {
 
 void StopMessageBoxes() {
     GFontTried = false;
-    const TFontCalls *C = GFontCalls;
-    if (!C)
-        return; // no box had the libraries: SDL2_ttf may not even be loaded
+    if (!GTtfLibrary.Loaded())
+        return; // no box loaded SDL2_ttf: it has neither font nor state
     if (GFont)
-        C->CloseFont(GFont);
+        GTtf.TTF_CloseFont(GFont);
     GFont = nullptr;
-    if (C->WasInit())
-        C->Quit();
+    if (GTtf.TTF_WasInit())
+        GTtf.TTF_Quit();
 }
 
 } // namespace TavrixDetail

@@ -9,6 +9,8 @@
 // SDL_PointInRect (inline), SDL_BlitSurface (SDL_UpperBlit).
 #pragma once
 
+#include "../Backend.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -80,9 +82,9 @@ namespace TavrixDetail {
 
 // SDL's functions as the loaded library has them.
 struct TSdlCalls {
-#define TAVRIX_SDL_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    TAVRIX_SDL_CALLS(TAVRIX_SDL_ENTRY)
-#undef TAVRIX_SDL_ENTRY
+    TAVRIX_SDL_CALLS(TAVRIX_CALL_ENTRY)
+    // Finds every entry in the loaded library.
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_SDL_CALLS(TAVRIX_CALL_FIND) }
 };
 
 // The table: every entry set once LoadSdl has succeeded, every one null before.

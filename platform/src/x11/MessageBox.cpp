@@ -18,12 +18,12 @@
 // icons and buttons are not drawn (the box still shows its text with OK).
 #include "X11Backend.h"
 
+#include "../FontconfigCalls.h"
 #include "../xlib/XlibCommon.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/keysym.h>
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,79 +35,52 @@ inline namespace Names {
 namespace TavrixDetail {
 namespace {
 
-// The calls of the two libraries, found at run time.
-struct TFontCalls {
-    decltype(&XftFontMatch) FontMatch;
-    decltype(&XftFontOpenPattern) FontOpenPattern;
-    decltype(&XftFontClose) FontClose;
-    decltype(&XftTextExtentsUtf8) TextExtentsUtf8;
-    decltype(&XftDrawCreate) DrawCreate;
-    decltype(&XftDrawDestroy) DrawDestroy;
-    decltype(&XftDrawStringUtf8) DrawStringUtf8;
-    decltype(&XftColorAllocValue) ColorAllocValue;
-    decltype(&XftColorFree) ColorFree;
-    decltype(&FcNameParse) NameParse;
-    decltype(&FcPatternAddDouble) PatternAddDouble;
-    decltype(&FcPatternAddBool) PatternAddBool;
-    decltype(&FcPatternAddInteger) PatternAddInteger;
-    decltype(&FcPatternDestroy) PatternDestroy;
+// The Xft functions the boxes call, in Xft's own names.
+#define TAVRIX_XFT_CALLS(CALL)                                                                     \
+    CALL(XftColorAllocValue)                                                                       \
+    CALL(XftColorFree)                                                                             \
+    CALL(XftDrawCreate)                                                                            \
+    CALL(XftDrawDestroy)                                                                           \
+    CALL(XftDrawStringUtf8)                                                                        \
+    CALL(XftFontClose)                                                                             \
+    CALL(XftFontMatch)                                                                             \
+    CALL(XftFontOpenPattern)                                                                       \
+    CALL(XftTextExtentsUtf8)
+
+// Xft's functions as the loaded library has them: every entry set once the library is loaded,
+// every one null before.
+struct TXftCalls {
+    TAVRIX_XFT_CALLS(TAVRIX_CALL_ENTRY)
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_XFT_CALLS(TAVRIX_CALL_FIND) }
 };
 
-TFontLibraries<TFontCalls> LoadFontLibraries() {
-    TFontLibraries<TFontCalls> Loaded;
-    void *Xft = nullptr, *Fc = nullptr;
-    if (!OpenFontLibraries("libXft.so.2", Xft, Fc, Loaded.Missing))
-        return Loaded;
-    TFontCalls &C = Loaded.Calls;
-    std::string &Missing = Loaded.Missing;
-    BindCall(Xft, "XftFontMatch", C.FontMatch, Missing);
-    BindCall(Xft, "XftFontOpenPattern", C.FontOpenPattern, Missing);
-    BindCall(Xft, "XftFontClose", C.FontClose, Missing);
-    BindCall(Xft, "XftTextExtentsUtf8", C.TextExtentsUtf8, Missing);
-    BindCall(Xft, "XftDrawCreate", C.DrawCreate, Missing);
-    BindCall(Xft, "XftDrawDestroy", C.DrawDestroy, Missing);
-    BindCall(Xft, "XftDrawStringUtf8", C.DrawStringUtf8, Missing);
-    BindCall(Xft, "XftColorAllocValue", C.ColorAllocValue, Missing);
-    BindCall(Xft, "XftColorFree", C.ColorFree, Missing);
-    BindCall(Fc, "FcNameParse", C.NameParse, Missing);
-    BindCall(Fc, "FcPatternAddDouble", C.PatternAddDouble, Missing);
-    BindCall(Fc, "FcPatternAddBool", C.PatternAddBool, Missing);
-    BindCall(Fc, "FcPatternAddInteger", C.PatternAddInteger, Missing);
-    BindCall(Fc, "FcPatternDestroy", C.PatternDestroy, Missing);
-    return Loaded;
-}
-
-// The calls, or null when the libraries are missing (the cause is recorded then).
-const TFontCalls *FontCalls() {
-    // Never destroyed: the libraries stay loaded until the program ends.
-    static const auto *const Libraries = new TFontLibraries<TFontCalls>(LoadFontLibraries());
-    return Libraries->Loaded();
-}
+TLoadedLibrary GXftLibrary("libXft.so.2", false);
+TXftCalls GXft;
 
 XftFont *GFont = nullptr;
 int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
 int GOpenFontPixels = 0; // the size of GFont
 bool GFontTried = false; // once a font failed, the boxes go without until the video stops
-const TFontCalls *GFontCalls = nullptr; // the libraries' calls, once they were loaded
 
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian, which covers Polish letters) at
 // the pixel size, antialiased in grey as the boxes of the other backends are.
-XftFont *OpenSansSerif(const TFontCalls &C, int Pixels) {
-    FcPattern *Pattern = C.NameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+XftFont *OpenSansSerif(int Pixels) {
+    const TFontconfigCalls &Fc = FontconfigCalls();
+    FcPattern *Pattern = Fc.FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
     if (!Pattern)
         return nullptr;
-    C.PatternAddDouble(Pattern, FC_PIXEL_SIZE, Pixels);
-    C.PatternAddBool(Pattern, FC_ANTIALIAS, FcTrue);
-    C.PatternAddInteger(Pattern, FC_RGBA, FC_RGBA_NONE);
+    Fc.FcPatternAddDouble(Pattern, FC_PIXEL_SIZE, Pixels);
+    Fc.FcPatternAddBool(Pattern, FC_ANTIALIAS, FcTrue);
+    Fc.FcPatternAddInteger(Pattern, FC_RGBA, FC_RGBA_NONE);
     const TX11Connection &Connection = X11();
     FcResult Result;
-    FcPattern *Match = C.FontMatch(Connection.Server, Connection.Screen, Pattern, &Result);
-    C.PatternDestroy(Pattern);
+    FcPattern *Match = GXft.XftFontMatch(Connection.Server, Connection.Screen, Pattern, &Result);
+    Fc.FcPatternDestroy(Pattern);
     if (!Match)
         return nullptr;
-    XftFont *Font = C.FontOpenPattern(Connection.Server, Match); // owns the match once open
+    XftFont *Font = GXft.XftFontOpenPattern(Connection.Server, Match); // owns the match once open
     if (!Font)
-        C.PatternDestroy(Match);
+        Fc.FcPatternDestroy(Match);
     return Font;
 }
 
@@ -115,17 +88,15 @@ XftFont *OpenSansSerif(const TFontCalls &C, int Pixels) {
 // opens the font afresh at its size.
 XftFont *Font() {
     if (GFont && GOpenFontPixels != GFontPixels) {
-        GFontCalls->FontClose(X11().Server, GFont);
+        GXft.XftFontClose(X11().Server, GFont);
         GFont = nullptr;
         GFontTried = false;
     }
     if (!GFont && !GFontTried) {
         GFontTried = true;
-        const TFontCalls *C = FontCalls();
-        if (!C)
+        if (!BoxFontLoaded(GXftLibrary.Load(GXft)))
             return nullptr;
-        GFontCalls = C;
-        GFont = OpenSansSerif(*C, GFontPixels);
+        GFont = OpenSansSerif(GFontPixels);
         GOpenFontPixels = GFontPixels;
         if (!GFont)
             return Failure<XftFont *>(nullptr, "Message box font",
@@ -141,8 +112,8 @@ bool TextSize(const std::string &Text, int &Width, int &Height) {
     if (!F)
         return false;
     XGlyphInfo Extents{};
-    GFontCalls->TextExtentsUtf8(X11().Server, F, reinterpret_cast<const FcChar8 *>(Text.data()),
-                                static_cast<int>(Text.size()), &Extents);
+    GXft.XftTextExtentsUtf8(X11().Server, F, reinterpret_cast<const FcChar8 *>(Text.data()),
+                            static_cast<int>(Text.size()), &Extents);
     Width = Extents.xOff;
     Height = F->ascent + F->descent;
     return true;
@@ -208,13 +179,13 @@ public:
         Describe(Box, Left, Top);
         FGc = XCreateGC(FServer, FWindow, 0, nullptr);
         if (F)
-            FText = GFontCalls->DrawCreate(FServer, FWindow, DefaultVisual(FServer, Screen),
-                                           DefaultColormap(FServer, Screen));
+            FText = GXft.XftDrawCreate(FServer, FWindow, DefaultVisual(FServer, Screen),
+                                       DefaultColormap(FServer, Screen));
         if (FText) {
             const XRenderColor Black{0, 0, 0, 0xFFFF};
             FBlackAllocated =
-                GFontCalls->ColorAllocValue(FServer, DefaultVisual(FServer, Screen),
-                                            DefaultColormap(FServer, Screen), &Black, &FBlack);
+                GXft.XftColorAllocValue(FServer, DefaultVisual(FServer, Screen),
+                                        DefaultColormap(FServer, Screen), &Black, &FBlack);
         }
         XMapRaised(FServer, FWindow);
         RaiseAndActivate(FWindow);
@@ -225,10 +196,10 @@ public:
         Boxes().erase(std::find(Boxes().begin(), Boxes().end(), this));
         const int Screen = X11().Screen;
         if (FBlackAllocated)
-            GFontCalls->ColorFree(FServer, DefaultVisual(FServer, Screen),
-                                  DefaultColormap(FServer, Screen), &FBlack);
+            GXft.XftColorFree(FServer, DefaultVisual(FServer, Screen),
+                              DefaultColormap(FServer, Screen), &FBlack);
         if (FText)
-            GFontCalls->DrawDestroy(FText);
+            GXft.XftDrawDestroy(FText);
         XFreeGC(FServer, FGc);
         XDestroyWindow(FServer, FWindow);
         if (!FPixels.empty())
@@ -351,9 +322,9 @@ private:
     void Text(const std::string &Line, int X, int Y) {
         if (!FText || !GFont || Line.empty())
             return;
-        GFontCalls->DrawStringUtf8(FText, &FBlack, GFont, X, Y + GFont->ascent,
-                                   reinterpret_cast<const FcChar8 *>(Line.data()),
-                                   static_cast<int>(Line.size()));
+        GXft.XftDrawStringUtf8(FText, &FBlack, GFont, X, Y + GFont->ascent,
+                               reinterpret_cast<const FcChar8 *>(Line.data()),
+                               static_cast<int>(Line.size()));
     }
 
     void Draw() {
@@ -424,7 +395,7 @@ bool HandleBoxEvent(XEvent &Event) {
 void StopX11MessageBoxes() {
     GFontTried = false;
     if (GFont)
-        GFontCalls->FontClose(X11().Server, GFont);
+        GXft.XftFontClose(X11().Server, GFont);
     GFont = nullptr;
 }
 
