@@ -53,6 +53,9 @@ std::string RequestedByUser() {
 std::vector<std::string> DriverChoice() {
     if (!GRequestedDriver.empty())
         return {GRequestedDriver};
+    // The headless backend is never the session's: only asked for by name.
+    if (Equals("TAVRIX_BACKEND", "null"))
+        return {"null"};
     if (const std::string User = RequestedByUser();
         User == "x11" || User == "wayland" || User == "offscreen")
         return {User};
@@ -83,6 +86,9 @@ const std::vector<TBackendRow> &Backends() {
 #endif
 #ifdef TAVRIX_BACKEND_SDL2
         {"sdl2", {"x11", "wayland", "offscreen"}, Sdl2Backend},
+#endif
+#ifdef TAVRIX_BACKEND_NULL
+        {"null", {"null"}, NullBackend},
 #endif
     };
     return Rows;
@@ -161,8 +167,10 @@ void DrawableSize(HWND Window, int &Width, int &Height) {
 }
 
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
-    if (TWindowState *State = Backend().StateOf(Window))
+    if (TWindowState *State = Backend().StateOf(Window)) {
         State->SizeOverride = Size;
+        Backend().DrawableChanged(Window);
+    }
 }
 
 TPixelFormat ObtainedPixelFormat(HWND Window) {

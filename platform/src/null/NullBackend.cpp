@@ -1,0 +1,392 @@
+// The headless backend: forms without a display server, for batch rendering and for the tests
+// of the shared layer. Chosen only by name (TAVRIX_BACKEND=null, UseVideoDriver("null")).
+//
+// Supported: OpenGL through Mesa's EGL on its surfaceless platform (EGL_MESA_platform_surfaceless),
+// libEGL loaded when the video starts; a pbuffer of the client size in device pixels per form
+// window, made anew when that size changes; forms with sizes and the shared loop's timers; a
+// paint when a window is shown; boxes written to standard error as one line and answered by
+// their default button (the test hook first).
+// Not supported: input of any kind, scale other than 1, maximise and minimise (as without a
+// window manager: nothing happens), captions (kept by the form alone), swap intervals other than
+// 0 (a pbuffer is never shown), quit signals (their default action stands).
+#include "NullBackend.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+constexpr int ScreenPixelsWide = 1280, ScreenPixelsHigh = 1024; // as the test display's
+
+// The EGL calls the backend makes, found in libEGL when the video starts.
+struct TEglCalls {
+    PFNEGLGETPLATFORMDISPLAYPROC GetPlatformDisplay = nullptr;
+    PFNEGLINITIALIZEPROC Initialize = nullptr;
+    PFNEGLTERMINATEPROC Terminate = nullptr;
+    PFNEGLBINDAPIPROC BindAPI = nullptr;
+    PFNEGLQUERYSTRINGPROC QueryString = nullptr;
+    PFNEGLCHOOSECONFIGPROC ChooseConfig = nullptr;
+    PFNEGLGETCONFIGATTRIBPROC GetConfigAttrib = nullptr;
+    PFNEGLCREATECONTEXTPROC CreateContext = nullptr;
+    PFNEGLDESTROYCONTEXTPROC DestroyContext = nullptr;
+    PFNEGLCREATEPBUFFERSURFACEPROC CreatePbufferSurface = nullptr;
+    PFNEGLDESTROYSURFACEPROC DestroySurface = nullptr;
+    PFNEGLMAKECURRENTPROC MakeCurrent = nullptr;
+    PFNEGLGETERRORPROC GetError = nullptr;
+    PFNEGLRELEASETHREADPROC ReleaseThread = nullptr;
+};
+
+void *GLibrary = nullptr;
+TEglCalls GEgl;
+EGLDisplay GDisplay = EGL_NO_DISPLAY;
+std::vector<TNullWindow *> GWindows;
+TNullWindow *GCurrentWindow = nullptr;
+TavrixRenderContext *GCurrentContext = nullptr;
+
+struct TEglFormat final : TFormatCandidate {
+    explicit TEglFormat(EGLConfig Found) : Config(Found) {}
+    EGLConfig Config;
+};
+
+struct TEglContext final : TavrixRenderContext {
+    EGLContext Gl = EGL_NO_CONTEXT;
+};
+
+std::string EglError(const char *What) {
+    char Code[16];
+    std::snprintf(Code, sizeof Code, "0x%04x", static_cast<unsigned>(GEgl.GetError()));
+    return std::string(What) + " failed (EGL error " + Code + ")";
+}
+
+std::string LoadEgl() {
+    GLibrary = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!GLibrary)
+        return std::string("cannot load libEGL: ") + dlerror();
+    std::string Missing;
+    BindCall(GLibrary, "eglGetPlatformDisplay", GEgl.GetPlatformDisplay, Missing);
+    BindCall(GLibrary, "eglInitialize", GEgl.Initialize, Missing);
+    BindCall(GLibrary, "eglTerminate", GEgl.Terminate, Missing);
+    BindCall(GLibrary, "eglBindAPI", GEgl.BindAPI, Missing);
+    BindCall(GLibrary, "eglQueryString", GEgl.QueryString, Missing);
+    BindCall(GLibrary, "eglChooseConfig", GEgl.ChooseConfig, Missing);
+    BindCall(GLibrary, "eglGetConfigAttrib", GEgl.GetConfigAttrib, Missing);
+    BindCall(GLibrary, "eglCreateContext", GEgl.CreateContext, Missing);
+    BindCall(GLibrary, "eglDestroyContext", GEgl.DestroyContext, Missing);
+    BindCall(GLibrary, "eglCreatePbufferSurface", GEgl.CreatePbufferSurface, Missing);
+    BindCall(GLibrary, "eglDestroySurface", GEgl.DestroySurface, Missing);
+    BindCall(GLibrary, "eglMakeCurrent", GEgl.MakeCurrent, Missing);
+    BindCall(GLibrary, "eglGetError", GEgl.GetError, Missing);
+    BindCall(GLibrary, "eglReleaseThread", GEgl.ReleaseThread, Missing);
+    if (Missing.empty())
+        return "";
+    dlclose(GLibrary);
+    GLibrary = nullptr;
+    return "libEGL lacks " + Missing;
+}
+
+bool HasExtension(const char *List, const std::string &Name) {
+    const std::string Spaced = std::string(" ") + (List ? List : "") + " ";
+    return Spaced.find(" " + Name + " ") != std::string::npos;
+}
+
+// The attributes of a request, as the GLX backend reads it: the colour the request's bits give,
+// what it leaves at 0 asked as 0; with a resource, its depth, stencil and samples. A pbuffer
+// has no double buffer or stereo to ask for: its one buffer is drawn and read as the back.
+std::vector<EGLint> Attributes(const PIXELFORMATDESCRIPTOR &Request,
+                               const TFormResource *Resource) {
+    const int Channel = Request.cColorBits >= 24 ? 8 : Request.cColorBits >= 15 ? 5 : 1;
+    const bool Explicit = Request.cRedBits || Request.cGreenBits || Request.cBlueBits;
+    std::vector<EGLint> List = {
+        EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE,        Explicit ? Request.cRedBits : Channel,
+        EGL_GREEN_SIZE,      Explicit ? Request.cGreenBits : Channel,
+        EGL_BLUE_SIZE,       Explicit ? Request.cBlueBits : Channel,
+        EGL_ALPHA_SIZE,      Request.cAlphaBits,
+        EGL_DEPTH_SIZE,      Resource ? Resource->DepthBits : Request.cDepthBits,
+        EGL_STENCIL_SIZE,    Resource ? Resource->StencilBits : Request.cStencilBits,
+    };
+    if (Resource && Resource->Samples > 0)
+        List.insert(List.end(), {EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, Resource->Samples});
+    List.push_back(EGL_NONE);
+    return List;
+}
+
+// Of the configurations that match, the one with the deepest depth buffer, as GLX's sort
+// gives it (EGL's puts the shallowest first); null with Why.
+EGLConfig FirstConfig(const std::vector<EGLint> &List, std::string &Why) {
+    EGLConfig Configs[64];
+    EGLint Count = 0;
+    if (!GEgl.ChooseConfig(GDisplay, List.data(), Configs, 64, &Count)) {
+        Why = EglError("eglChooseConfig");
+        return nullptr;
+    }
+    EGLConfig Found = nullptr;
+    EGLint Deepest = -1;
+    for (EGLint At = 0; At < Count; ++At) {
+        EGLint Depth = 0;
+        if (GEgl.GetConfigAttrib(GDisplay, Configs[At], EGL_DEPTH_SIZE, &Depth) &&
+            Depth > Deepest) {
+            Found = Configs[At];
+            Deepest = Depth;
+        }
+    }
+    if (!Found)
+        Why = "no EGL configuration matches";
+    return Found;
+}
+
+// The window's pbuffer at its client size; the current context follows it to the new one.
+bool FitSurface(TNullWindow &Window) {
+    int Width = 0, Height = 0;
+    DrawableSize(&Window, Width, Height);
+    Width = std::max(1, Width);
+    Height = std::max(1, Height);
+    if (Window.Surface != EGL_NO_SURFACE && Width == Window.SurfaceWidth &&
+        Height == Window.SurfaceHeight)
+        return true;
+    const EGLint Size[] = {EGL_WIDTH, Width, EGL_HEIGHT, Height, EGL_NONE};
+    const EGLSurface Made = GEgl.CreatePbufferSurface(GDisplay, Window.Config, Size);
+    if (Made == EGL_NO_SURFACE)
+        return Failure(false, "wglMakeCurrent", EglError("eglCreatePbufferSurface"));
+    const EGLSurface Old = Window.Surface;
+    Window.Surface = Made;
+    Window.SurfaceWidth = Width;
+    Window.SurfaceHeight = Height;
+    if (GCurrentWindow == &Window)
+        GEgl.MakeCurrent(GDisplay, Made, Made, static_cast<TEglContext *>(GCurrentContext)->Gl);
+    if (Old != EGL_NO_SURFACE)
+        GEgl.DestroySurface(GDisplay, Old);
+    return true;
+}
+
+TNullWindow &Own(HWND Window) {
+    return *static_cast<TNullWindow *>(Window);
+}
+
+} // namespace
+
+bool TNullBackend::VideoReady() const {
+    return GDisplay != EGL_NO_DISPLAY;
+}
+
+std::string TNullBackend::StartDriver(const std::string &Driver) {
+    if (Driver != "null")
+        return "the headless backend drives no display";
+    if (VideoReady())
+        return "";
+    if (!GLibrary)
+        if (std::string Why = LoadEgl(); !Why.empty())
+            return Why;
+    // The client extensions (a null display) say whether Mesa's surfaceless platform exists.
+    if (!HasExtension(GEgl.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
+                      "EGL_MESA_platform_surfaceless"))
+        return "EGL has no EGL_MESA_platform_surfaceless";
+    const EGLDisplay Display =
+        GEgl.GetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint Major = 0, Minor = 0;
+    if (Display == EGL_NO_DISPLAY || !GEgl.Initialize(Display, &Major, &Minor))
+        return EglError("eglInitialize of the surfaceless platform");
+    if (!GEgl.BindAPI(EGL_OPENGL_API)) {
+        GEgl.Terminate(Display);
+        return EglError("eglBindAPI(EGL_OPENGL_API)");
+    }
+    GDisplay = Display;
+    return "";
+}
+
+void TNullBackend::StopVideo() {
+    if (!VideoReady())
+        return;
+    GEgl.MakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (TNullWindow *Window : GWindows) { // forms that outlive video keep their objects alone
+        if (Window->Surface != EGL_NO_SURFACE)
+            GEgl.DestroySurface(GDisplay, Window->Surface);
+        Window->Surface = EGL_NO_SURFACE;
+    }
+    GWindows.clear();
+    GCurrentWindow = nullptr;
+    GCurrentContext = nullptr;
+    GEgl.Terminate(GDisplay);
+    GEgl.ReleaseThread();
+    GDisplay = EGL_NO_DISPLAY;
+}
+
+HWND TNullBackend::CreateFormWindow(TCustomForm &Form, int, int, int Width, int Height,
+                                    const AnsiString &) {
+    if (!VideoReady())
+        ThrowFailure("Cannot create a window: the headless backend's video has not started");
+    auto *Window = new TNullWindow;
+    Window->Form = &Form;
+    // There is no frame: the client area has the resource's client size where it gives one,
+    // else the whole size, and the outer size is the client's.
+    const TFormResource &Resource = ResourceOf(Form);
+    Window->DeviceWidth = std::max(1, Resource.ClientWidth > 0 ? Resource.ClientWidth : Width);
+    Window->DeviceHeight = std::max(1, Resource.ClientHeight > 0 ? Resource.ClientHeight : Height);
+    SetOuterSize(Form, Window->DeviceWidth, Window->DeviceHeight);
+    Window->ReportedWidth = Window->ReportedDrawableWidth = Window->DeviceWidth;
+    Window->ReportedHeight = Window->ReportedDrawableHeight = Window->DeviceHeight;
+    GWindows.push_back(Window);
+    return Window;
+}
+
+void TNullBackend::DestroyFormWindow(HWND Handle) {
+    if (!Handle)
+        return;
+    TNullWindow &Window = Own(Handle);
+    if (GCurrentWindow == &Window) {
+        GEgl.MakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        GCurrentWindow = nullptr;
+        GCurrentContext = nullptr;
+    }
+    if (Window.Surface != EGL_NO_SURFACE && VideoReady())
+        GEgl.DestroySurface(GDisplay, Window.Surface);
+    GWindows.erase(std::remove(GWindows.begin(), GWindows.end(), &Window), GWindows.end());
+    delete &Window;
+}
+
+void TNullBackend::ShowFormWindow(HWND Handle) {
+    TNullWindow &Window = Own(Handle);
+    Window.Visible = true;
+    Window.Exposed = true;
+}
+
+void TNullBackend::WindowClientSize(HWND Handle, int &Width, int &Height) {
+    Width = Own(Handle).DeviceWidth;
+    Height = Own(Handle).DeviceHeight;
+}
+
+void TNullBackend::WindowDrawableSize(HWND Handle, int &Width, int &Height) {
+    WindowClientSize(Handle, Width, Height); // the scale is 1
+}
+
+int TNullBackend::ScreenWidth() {
+    return VideoReady() ? ScreenPixelsWide : 0;
+}
+
+int TNullBackend::ScreenHeight() {
+    return VideoReady() ? ScreenPixelsHigh : 0;
+}
+
+// Nobody can answer: the text reaches standard error and the default button is taken.
+void TNullBackend::RunMessageBox(const TavrixTesting::TShownBox &Box) {
+    if (BoxAnswerer() && BoxAnswerer()(Box))
+        return;
+    WriteNoticeLine(Box.Title, Box.Text);
+}
+
+void TNullBackend::DrawableChanged(HWND Handle) {
+    TNullWindow &Window = Own(Handle);
+    if (Window.OpenGL && Window.Surface != EGL_NO_SURFACE)
+        FitSurface(Window);
+}
+
+std::unique_ptr<TFormatCandidate> TNullBackend::ChooseFormat(TavrixWindow &Window,
+                                                             const PIXELFORMATDESCRIPTOR &Request) {
+    const TFormResource &Resource = ResourceOf(*Window.Form);
+    std::string Why;
+    EGLConfig Found = nullptr;
+    if (AsksForOtherFormat(Resource)) {
+        Found = FirstConfig(Attributes(Request, &Resource), Why);
+        if (!Found)
+            NoteFormatFallback(Resource, Why);
+    }
+    if (!Found)
+        Found = FirstConfig(Attributes(Request, nullptr), Why);
+    if (!Found)
+        return Failure<std::unique_ptr<TFormatCandidate>>(nullptr, "ChoosePixelFormat", Why);
+    return std::make_unique<TEglFormat>(Found);
+}
+
+void TNullBackend::AdoptFormat(TavrixWindow &Handle, std::unique_ptr<TFormatCandidate> Format) {
+    TNullWindow &Window = static_cast<TNullWindow &>(Handle);
+    Window.Config = static_cast<TEglFormat &>(*Format).Config;
+    if (FitSurface(Window))
+        Window.OpenGL = true;
+    else
+        RecordFailure("SetPixelFormat: no pbuffer for the window");
+}
+
+TavrixRenderContext *TNullBackend::CreateContext(TavrixWindow &Handle) {
+    const TNullWindow &Window = static_cast<TNullWindow &>(Handle);
+    const EGLContext Gl = GEgl.CreateContext(GDisplay, Window.Config, EGL_NO_CONTEXT, nullptr);
+    if (Gl == EGL_NO_CONTEXT)
+        return Failure<TavrixRenderContext *>(nullptr, "wglCreateContext",
+                                              EglError("eglCreateContext"));
+    auto *Context = new TEglContext;
+    Context->Gl = Gl;
+    return Context;
+}
+
+bool TNullBackend::MakeCurrent(TavrixWindow *Handle, TavrixRenderContext *Context) {
+    auto *Window = static_cast<TNullWindow *>(Handle);
+    if (Window && !FitSurface(*Window))
+        return false;
+    const bool Made =
+        Window && Context
+            ? GEgl.MakeCurrent(GDisplay, Window->Surface, Window->Surface,
+                               static_cast<TEglContext *>(Context)->Gl)
+            : GEgl.MakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (!Made)
+        return Failure(false, "wglMakeCurrent", EglError("eglMakeCurrent"));
+    GCurrentWindow = Context ? Window : nullptr;
+    GCurrentContext = Window ? Context : nullptr;
+    return true;
+}
+
+void TNullBackend::DeleteContext(TavrixRenderContext *Context) {
+    auto *Egl = static_cast<TEglContext *>(Context);
+    if (GCurrentContext == Context) {
+        GEgl.MakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        GCurrentWindow = nullptr;
+        GCurrentContext = nullptr;
+    }
+    if (VideoReady())
+        GEgl.DestroyContext(GDisplay, Egl->Gl);
+    delete Egl;
+}
+
+std::string TNullBackend::SetSwapInterval(int Interval) {
+    return Interval == 0 ? "" : "a pbuffer is never shown: it has no swap interval";
+}
+
+// A pbuffer is never shown: the frame stays where it was drawn, and the swap only hands the
+// work to the driver.
+void TNullBackend::SwapWindow(TavrixWindow &) {
+    glFlush();
+}
+
+// Nothing comes from outside: the paints of windows just shown, then the wait for the timers,
+// which ends early for a quit.
+void TNullBackend::PumpEvents(Clock::duration Timeout) {
+    bool Painted = false;
+    for (size_t At = 0; At < GWindows.size() && !QuitPosted(); ++At) {
+        TNullWindow *Window = GWindows[At];
+        if (!Window->Exposed || !Window->Visible)
+            continue;
+        Window->Exposed = false;
+        Painted = true;
+        TMessage Message{WM_PAINT, 0, 0, 0};
+        DeliverMessage(*Window->Form, Message); // may destroy forms: the list is read again
+    }
+    if (!Painted && !QuitPosted() && Timeout > Clock::duration::zero())
+        std::this_thread::sleep_for(Timeout);
+}
+
+// Never destroyed: the application object stops the video at exit, when the statics of other
+// files may be gone already.
+TBackend &NullBackend() {
+    static auto *const Backend = new TNullBackend;
+    return *Backend;
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix
