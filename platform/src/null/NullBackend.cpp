@@ -119,8 +119,10 @@ std::vector<EGLint> Attributes(const PIXELFORMATDESCRIPTOR &Request,
     return List;
 }
 
-// Of the configurations that match, the one with the deepest depth buffer, as GLX's sort
-// gives it (EGL's puts the shallowest first); null with Why.
+// Of the configurations that match, the one with the colour asked exactly (EGL's order puts
+// deeper colour first: 10 bits a channel would round the frames read back differently from a
+// window's), then the deepest depth buffer, as GLX's sort gives it (EGL's puts the shallowest
+// first); null with Why.
 EGLConfig FirstConfig(const std::vector<EGLint> &List, std::string &Why) {
     EGLConfig Configs[64];
     EGLint Count = 0;
@@ -128,14 +130,19 @@ EGLConfig FirstConfig(const std::vector<EGLint> &List, std::string &Why) {
         Why = EglError("eglChooseConfig");
         return nullptr;
     }
+    const auto Attribute = [](EGLConfig Config, EGLint Name) {
+        EGLint Value = 0;
+        return GEgl.GetConfigAttrib(GDisplay, Config, Name, &Value) ? Value : -1;
+    };
+    const auto AskedRed = std::find(List.begin(), List.end(), EGL_RED_SIZE) + 1;
     EGLConfig Found = nullptr;
-    EGLint Deepest = -1;
+    std::pair<bool, EGLint> Best(false, -1); // the colour as asked, the depth
     for (EGLint At = 0; At < Count; ++At) {
-        EGLint Depth = 0;
-        if (GEgl.GetConfigAttrib(GDisplay, Configs[At], EGL_DEPTH_SIZE, &Depth) &&
-            Depth > Deepest) {
+        const std::pair<bool, EGLint> Rank(Attribute(Configs[At], EGL_RED_SIZE) == *AskedRed,
+                                           Attribute(Configs[At], EGL_DEPTH_SIZE));
+        if (Rank > Best) {
             Found = Configs[At];
-            Deepest = Depth;
+            Best = Rank;
         }
     }
     if (!Found)
