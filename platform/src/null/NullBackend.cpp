@@ -46,9 +46,15 @@ struct TEglCalls {
 void *GLibrary = nullptr;
 TEglCalls GEgl;
 EGLDisplay GDisplay = EGL_NO_DISPLAY;
-std::vector<TNullWindow *> GWindows;
 TNullWindow *GCurrentWindow = nullptr;
 TavrixRenderContext *GCurrentContext = nullptr;
+
+// Never destroyed: the application object destroys its forms at exit, when the statics of
+// other files may be gone already.
+std::vector<TNullWindow *> &Windows() {
+    static auto *const List = new std::vector<TNullWindow *>;
+    return *List;
+}
 
 struct TEglFormat final : TFormatCandidate {
     explicit TEglFormat(EGLConfig Found) : Config(Found) {}
@@ -213,12 +219,12 @@ void TNullBackend::StopVideo() {
     if (!VideoReady())
         return;
     GEgl.MakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    for (TNullWindow *Window : GWindows) { // forms that outlive video keep their objects alone
+    for (TNullWindow *Window : Windows()) { // forms that outlive video keep their objects alone
         if (Window->Surface != EGL_NO_SURFACE)
             GEgl.DestroySurface(GDisplay, Window->Surface);
         Window->Surface = EGL_NO_SURFACE;
     }
-    GWindows.clear();
+    Windows().clear();
     GCurrentWindow = nullptr;
     GCurrentContext = nullptr;
     GEgl.Terminate(GDisplay);
@@ -240,7 +246,7 @@ HWND TNullBackend::CreateFormWindow(TCustomForm &Form, int, int, int Width, int 
     SetOuterSize(Form, Window->DeviceWidth, Window->DeviceHeight);
     Window->ReportedWidth = Window->ReportedDrawableWidth = Window->DeviceWidth;
     Window->ReportedHeight = Window->ReportedDrawableHeight = Window->DeviceHeight;
-    GWindows.push_back(Window);
+    Windows().push_back(Window);
     return Window;
 }
 
@@ -255,7 +261,7 @@ void TNullBackend::DestroyFormWindow(HWND Handle) {
     }
     if (Window.Surface != EGL_NO_SURFACE && VideoReady())
         GEgl.DestroySurface(GDisplay, Window.Surface);
-    GWindows.erase(std::remove(GWindows.begin(), GWindows.end(), &Window), GWindows.end());
+    Windows().erase(std::remove(Windows().begin(), Windows().end(), &Window), Windows().end());
     delete &Window;
 }
 
@@ -374,8 +380,8 @@ void TNullBackend::SwapWindow(TavrixWindow &) {
 // which ends early for a quit.
 void TNullBackend::PumpEvents(Clock::duration Timeout) {
     bool Painted = false;
-    for (size_t At = 0; At < GWindows.size() && !QuitPosted(); ++At) {
-        TNullWindow *Window = GWindows[At];
+    for (size_t At = 0; At < Windows().size() && !QuitPosted(); ++At) {
+        TNullWindow *Window = Windows()[At];
         if (!Window->Exposed || !Window->Visible)
             continue;
         Window->Exposed = false;
