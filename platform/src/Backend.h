@@ -29,6 +29,7 @@
 //   EventLoop.cpp     one turn of the loop, with the timers that live inside it
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
+//   QuitSignals.cpp   SIGINT and SIGTERM as a quit request, through a pipe that wakes the wait
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
 //                     library under SDL's own name
@@ -249,6 +250,15 @@ public:
     virtual void PumpEvents(Clock::duration Timeout) = 0;
 };
 TOwnGlBackend &OwnGlBackend();
+
+// SIGINT and SIGTERM, where their action is the default, become a quit request while video
+// runs (posix/QuitSignals.cpp): the backend's wait watches the descriptor (-1 when no pipe
+// could be made, the cause recorded), and the pump posts the quit.
+void CatchQuitSignals();
+void ReleaseQuitSignals();
+void DropQuitSignal();
+bool QuitSignalled();
+int QuitSignalDescriptor();
 #endif
 
 // --- What the system part provides (posix/, win32/) ----------------------------------------

@@ -144,12 +144,15 @@ TEST(Headless, AViewerOnTheNullBackendMapsLibEglAndNoLibSdl2) {
 // A viewer that waits without a window to wait on (no timer runs, no input can come) still
 // answers a signal's request to end, at once.
 TEST(Headless, AnIdleViewerWithNoDisplayEndsOnSigtermWithExitCodeZero) {
-    TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
-                                      Offscreen({"SDL_VIDEODRIVER=offscreen"}));
-    std::this_thread::sleep_for(500ms); // started, shown and idle
-    ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
-    kill(Viewer.Pid(), SIGTERM);
-    EXPECT_EQ(Viewer.WaitForExit(5s), "exit code 0") << Viewer.Output();
+    for (const char *Asked : {"SDL_VIDEODRIVER=offscreen", "TAVRIX_BACKEND=null"}) {
+        SCOPED_TRACE(Asked);
+        TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
+                                          Offscreen({Asked}));
+        std::this_thread::sleep_for(500ms); // started, shown and idle
+        ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
+        kill(Viewer.Pid(), SIGTERM);
+        EXPECT_EQ(Viewer.WaitForExit(5s), "exit code 0") << Viewer.Output();
+    }
 }
 
 } // namespace

@@ -5,17 +5,17 @@
 // libEGL loaded when the video starts; a pbuffer of the client size in device pixels per form
 // window, made anew when that size changes; forms with sizes and the shared loop's timers; a
 // paint when a window is shown; boxes written to standard error as one line and answered by
-// their default button (the test hook first).
+// their default button (the test hook first); SIGINT and SIGTERM as a quit request.
 // Not supported: input of any kind, scale other than 1, maximise and minimise (as without a
 // window manager: nothing happens), captions (kept by the form alone), swap intervals other than
-// 0 (a pbuffer is never shown), quit signals (their default action stands).
+// 0 (a pbuffer is never shown).
 #include "NullBackend.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace Tavrix {
@@ -212,6 +212,7 @@ std::string TNullBackend::StartDriver(const std::string &Driver) {
         return EglError("eglBindAPI(EGL_OPENGL_API)");
     }
     GDisplay = Display;
+    CatchQuitSignals();
     return "";
 }
 
@@ -227,6 +228,7 @@ void TNullBackend::StopVideo() {
     Windows().clear();
     GCurrentWindow = nullptr;
     GCurrentContext = nullptr;
+    ReleaseQuitSignals();
     GEgl.Terminate(GDisplay);
     GEgl.ReleaseThread();
     GDisplay = EGL_NO_DISPLAY;
@@ -376,9 +378,14 @@ void TNullBackend::SwapWindow(TavrixWindow &) {
     glFlush();
 }
 
-// Nothing comes from outside: the paints of windows just shown, then the wait for the timers,
-// which ends early for a quit.
+// Nothing comes from outside but a quit signal: the paints of windows just shown, then the wait
+// for the timers, which a quit signal ends.
 void TNullBackend::PumpEvents(Clock::duration Timeout) {
+    if (QuitSignalled()) {
+        DropQuitSignal();
+        PostQuit(); // a signal's request to end the program
+        return;
+    }
     bool Painted = false;
     for (size_t At = 0; At < Windows().size() && !QuitPosted(); ++At) {
         TNullWindow *Window = Windows()[At];
@@ -389,8 +396,16 @@ void TNullBackend::PumpEvents(Clock::duration Timeout) {
         TMessage Message{WM_PAINT, 0, 0, 0};
         DeliverMessage(*Window->Form, Message); // may destroy forms: the list is read again
     }
-    if (!Painted && !QuitPosted() && Timeout > Clock::duration::zero())
-        std::this_thread::sleep_for(Timeout);
+    if (Painted || QuitPosted() || Timeout <= Clock::duration::zero())
+        return;
+    // Whole milliseconds at least, so that the timers' turn never comes before it is due.
+    pollfd Signal{QuitSignalDescriptor(), POLLIN, 0};
+    const auto Milliseconds = std::chrono::ceil<std::chrono::milliseconds>(Timeout).count();
+    if (poll(&Signal, Signal.fd >= 0 ? 1 : 0,
+             static_cast<int>(std::min<decltype(Milliseconds)>(Milliseconds, 1 << 30))) > 0) {
+        DropQuitSignal();
+        PostQuit();
+    }
 }
 
 // Never destroyed: the application object stops the video at exit, when the statics of other

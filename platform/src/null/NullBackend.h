@@ -44,7 +44,7 @@ public:
     TShiftState RealModifiers() override { return TShiftState(); }
     int ScreenWidth() override;
     int ScreenHeight() override;
-    void DropQueuedQuit() override {}
+    void DropQueuedQuit() override { DropQuitSignal(); }
     void RunMessageBox(const TavrixTesting::TShownBox &Box) override;
     void DrawableChanged(HWND Window) override;
 
