@@ -32,6 +32,7 @@
 //   System.cpp        the user's locale, the program's name, memory advice
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the descriptor
 //   LoadedLibrary.cpp TLoadedLibrary: a library opened at run time, its calls found by name
+//   QuitSignals.cpp   SIGINT and SIGTERM as a quit request, through a pipe that wakes the wait
 // The SDL2 backend (platform/src/sdl2, its header Sdl2Backend.h):
 //   SdlCalls.h        the SDL calls the backend makes, each through the table of the loaded
 //                     library under SDL's own name
@@ -62,6 +63,10 @@
 // What both X11 paths share (platform/src/xlib, its header XlibCommon.h):
 //   XlibCommon.cpp    UTF-8 titles, Xft.dpi, the wait on the connection, the error handlers and
 //                     the lost display
+// The headless backend (platform/src/null, its header NullBackend.h):
+//   NullBackend.cpp   libEGL loaded when the video starts, Mesa's surfaceless platform, form
+//                     windows as sizes with a pbuffer each, the paints of shown windows, boxes
+//                     on standard error
 // The Win32 backend and system part (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   EventLoop.cpp     one turn of the loop, the thread timers
@@ -157,12 +162,16 @@ public:
     // A modal message box, answered by the test hook when one is set; its title and text go to
     // standard error as one line where it cannot be shown.
     virtual void RunMessageBox(const TavrixTesting::TShownBox &Box) = 0;
+    // A test has given the window another client size (OverrideClientSize): a backend whose
+    // drawable does not follow a window of the system's makes it anew. Nothing by default.
+    virtual void DrawableChanged(HWND) {}
 };
 
 // The backends of the build, each in its folder: those that TAVRIX_BACKEND names exist.
 TBackend &X11Backend();   // x11/
 TBackend &Sdl2Backend();  // sdl2/
 TBackend &Win32Backend(); // win32/
+TBackend &NullBackend();  // null/
 
 // The run's backend and video (Backends.cpp). The drivers to try come from UseVideoDriver's
 // name, else SDL_VIDEODRIVER's first, else the session (a Wayland session's compositor first,
@@ -246,6 +255,15 @@ public:
     virtual void PumpEvents(Clock::duration Timeout) = 0;
 };
 TOwnGlBackend &OwnGlBackend();
+
+// SIGINT and SIGTERM, where their action is the default, become a quit request while video
+// runs (posix/QuitSignals.cpp): the backend's wait watches the descriptor (-1 when no pipe
+// could be made, the cause recorded), and the pump posts the quit.
+void CatchQuitSignals();
+void ReleaseQuitSignals();
+void DropQuitSignal();
+bool QuitSignalled();
+int QuitSignalDescriptor();
 #endif
 
 // --- What the system part provides (posix/, win32/) ----------------------------------------

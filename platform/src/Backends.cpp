@@ -16,21 +16,22 @@ namespace {
 TBackend *GRunning = nullptr; // the backend whose video runs
 std::string GRequestedDriver; // the program's choice (TavrixTesting::UseVideoDriver)
 
+std::string Lower(std::string Text) {
+    std::transform(Text.begin(), Text.end(), Text.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    return Text;
+}
+
 #ifdef TAVRIX_BACKEND_WIN32
 // Windows has one window system, and one driver.
 std::vector<std::string> DriverChoice() {
+    static_cast<void>(GRequestedDriver);
     return {"win32"};
 }
 #else
 bool Set(const char *Name) {
     const char *Value = std::getenv(Name);
     return Value && *Value;
-}
-
-std::string Lower(std::string Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(),
-                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-    return Text;
 }
 
 bool Equals(const char *Name, const char *Value) {
@@ -52,6 +53,9 @@ std::string RequestedByUser() {
 std::vector<std::string> DriverChoice() {
     if (!GRequestedDriver.empty())
         return {GRequestedDriver};
+    // The headless backend is never the session's: only asked for by name.
+    if (Equals("TAVRIX_BACKEND", "null"))
+        return {"null"};
     if (const std::string User = RequestedByUser();
         User == "x11" || User == "wayland" || User == "offscreen")
         return {User};
@@ -64,22 +68,49 @@ std::vector<std::string> DriverChoice() {
 }
 #endif
 
-// X11 is the native backend's, where the build has it and the user does not ask for SDL's;
-// every other driver is SDL's.
-TBackend &BackendFor(const std::string &Driver) {
-#if defined(TAVRIX_BACKEND_WIN32)
-    static_cast<void>(Driver);
-    static_cast<void>(GRequestedDriver);
-    return Win32Backend();
-#elif defined(TAVRIX_BACKEND_X11) && defined(TAVRIX_BACKEND_SDL2)
-    return Driver == "x11" && !Equals("TAVRIX_BACKEND", "sdl2") ? X11Backend() : Sdl2Backend();
-#elif defined(TAVRIX_BACKEND_X11)
-    static_cast<void>(Driver);
-    return X11Backend();
-#else
-    static_cast<void>(Driver);
-    return Sdl2Backend();
+// The backends of the build, in the order they are preferred: each row names the backend, the
+// drivers it serves and the accessor that gives it. Adding a backend adds a row.
+struct TBackendRow {
+    const char *Name;                  // as TAVRIX_BACKEND names it
+    std::vector<const char *> Drivers; // the drivers it serves
+    TBackend &(*Start)();              // its one instance
+};
+
+const std::vector<TBackendRow> &Backends() {
+    static const std::vector<TBackendRow> Rows = {
+#ifdef TAVRIX_BACKEND_WIN32
+        {"win32", {"win32"}, Win32Backend},
 #endif
+#ifdef TAVRIX_BACKEND_X11
+        {"x11", {"x11"}, X11Backend},
+#endif
+#ifdef TAVRIX_BACKEND_SDL2
+        {"sdl2", {"x11", "wayland", "offscreen"}, Sdl2Backend},
+#endif
+#ifdef TAVRIX_BACKEND_NULL
+        {"null", {"null"}, NullBackend},
+#endif
+    };
+    return Rows;
+}
+
+bool Serves(const TBackendRow &Row, const std::string &Driver) {
+    return std::any_of(Row.Drivers.begin(), Row.Drivers.end(),
+                       [&](const char *Served) { return Driver == Served; });
+}
+
+// The backend that the environment's TAVRIX_BACKEND names, where it serves the driver (SDL's
+// X11 driver in place of the native one); else the first that serves it; else the build's
+// first, whose start then says why it cannot run the driver.
+TBackend &BackendFor(const std::string &Driver) {
+    const std::vector<TBackendRow> &Rows = Backends();
+    const char *Asked = std::getenv("TAVRIX_BACKEND");
+    const std::string Named = Asked ? Lower(Asked) : "";
+    const TBackendRow *Found = nullptr;
+    for (const TBackendRow &Row : Rows)
+        if (Serves(Row, Driver) && (!Found || Named == Row.Name))
+            Found = &Row;
+    return (Found ? *Found : Rows.front()).Start();
 }
 
 } // namespace
@@ -136,8 +167,10 @@ void DrawableSize(HWND Window, int &Width, int &Height) {
 }
 
 void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size) {
-    if (TWindowState *State = Backend().StateOf(Window))
+    if (TWindowState *State = Backend().StateOf(Window)) {
         State->SizeOverride = Size;
+        Backend().DrawableChanged(Window);
+    }
 }
 
 TPixelFormat ObtainedPixelFormat(HWND Window) {

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +76,11 @@ TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
          {"--capture"},
          {"SDL_VIDEODRIVER=offscreen"},
          {77, 60, 0}},
+        {"the README's viewer, TAVRIX_BACKEND=null",
+         TAVRIX_EXAMPLE_TRIANGLE,
+         {"--capture"},
+         {"TAVRIX_BACKEND=null"},
+         {77, 60, 0}},
     };
     for (const THeadlessCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
@@ -110,15 +117,42 @@ TEST(Headless, TheReadmesMainShowsAStdExceptionFromAfterConstructionAndEndsWithZ
         << Viewer.Output();
 }
 
+// On the headless backend the box's line reaches standard error too, and the box is answered.
+TEST(Headless, OnTheNullBackendTheReadmesMainWritesItsBoxAsOneLineAndEndsWithZero) {
+    TestSupport::TChildProgram Viewer({TAVRIX_README_MAIN_VIEWER}, DisplayVariables,
+                                      Offscreen({"TAVRIX_BACKEND=null"}));
+    EXPECT_EQ(Viewer.WaitForExit(20s), "exit code 0") << Viewer.Output();
+    EXPECT_NE(Viewer.Output().find("readme_main_viewer: Nie można wczytać sceny: scena.obj\n"),
+              std::string::npos)
+        << Viewer.Output();
+}
+
+// A viewer on the headless backend draws through libEGL and maps nothing of SDL's.
+TEST(Headless, AViewerOnTheNullBackendMapsLibEglAndNoLibSdl2) {
+    TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
+                                      Offscreen({"TAVRIX_BACKEND=null"}));
+    std::this_thread::sleep_for(500ms); // started, shown and idle
+    ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
+    std::ifstream Maps("/proc/" + std::to_string(Viewer.Pid()) + "/maps");
+    std::string Mapped((std::istreambuf_iterator<char>(Maps)), std::istreambuf_iterator<char>());
+    kill(Viewer.Pid(), SIGKILL);
+    Viewer.WaitForExit(5s);
+    EXPECT_NE(Mapped.find("/libEGL"), std::string::npos) << Mapped;
+    EXPECT_EQ(Mapped.find("/libSDL2"), std::string::npos) << Mapped;
+}
+
 // A viewer that waits without a window to wait on (no timer runs, no input can come) still
 // answers a signal's request to end, at once.
 TEST(Headless, AnIdleViewerWithNoDisplayEndsOnSigtermWithExitCodeZero) {
-    TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
-                                      Offscreen({"SDL_VIDEODRIVER=offscreen"}));
-    std::this_thread::sleep_for(500ms); // started, shown and idle
-    ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
-    kill(Viewer.Pid(), SIGTERM);
-    EXPECT_EQ(Viewer.WaitForExit(5s), "exit code 0") << Viewer.Output();
+    for (const char *Asked : {"SDL_VIDEODRIVER=offscreen", "TAVRIX_BACKEND=null"}) {
+        SCOPED_TRACE(Asked);
+        TestSupport::TChildProgram Viewer({TAVRIX_EXCEPTION_VIEWER}, DisplayVariables,
+                                          Offscreen({Asked}));
+        std::this_thread::sleep_for(500ms); // started, shown and idle
+        ASSERT_EQ(Viewer.WaitForExit(0ms), "still running") << Viewer.Output();
+        kill(Viewer.Pid(), SIGTERM);
+        EXPECT_EQ(Viewer.WaitForExit(5s), "exit code 0") << Viewer.Output();
+    }
 }
 
 } // namespace

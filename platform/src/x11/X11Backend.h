@@ -93,11 +93,6 @@ void PumpX11Events(Clock::duration Timeout);
 // Queues wheel steps that the next pump delivers as real wheel events.
 void QueueWheelSteps(TX11Window &Window, bool Horizontal, const std::vector<float> &Notches,
                      bool Flipped);
-// SIGINT and SIGTERM, where their action is the default, become a quit request while video
-// runs; the wait wakes for them.
-void CatchQuitSignals();
-void ReleaseQuitSignals();
-void DropQuitSignal();
 // The modifiers held as of the event being handled.
 TShiftState HeldX11Modifiers();
 // After a window is replaced or destroyed: its queued steps go nowhere.
