@@ -15,9 +15,12 @@ status=0
 tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 300 || status=1
 
 # The sanitizers' options and suppressions reach the tests through CTest (CMakeLists.txt).
-# Benchmarks measure nothing useful under a sanitizer.
+# Benchmarks measure nothing useful under a sanitizer. The package tests (their own builds of
+# the libraries) and the header pairs (compiling is the test) are the same in both builds: they
+# ran in the plain one.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON \
-  -DTAVRIX_BUILD_BENCH=OFF -DTAVRIX_SANITIZE=ON
+  -DTAVRIX_BUILD_BENCH=OFF -DTAVRIX_SANITIZE=ON -DTAVRIX_BUILD_PACKAGE_TESTS=OFF \
+  -DTAVRIX_BUILD_HEADER_TESTS=OFF
 cmake --build build-asan -j"$(nproc)"
 tools/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 300 || status=1
 
