@@ -415,6 +415,21 @@ template <class T> T Failure(T Value, const char *Call, const AnsiString &Why) {
 bool AsksForOtherFormat(const TFormResource &Resource);
 // A request that cannot be met: records the cause and says so in one line on standard error.
 void NoteFormatFallback(const TFormResource &Resource, const AnsiString &Why);
+// The format a backend finds for a request: with the resource's depth, stencil and samples first
+// where it asks for others (a failure noted with NoteFormatFallback), else with the request's
+// own. Find(Resource or null, Why) gives a format, or none with its cause in Why.
+template <class TFormat, class TFind>
+TFormat FindFormatWithFallback(const TFormResource &Resource, std::string &Why, TFind Find) {
+    TFormat Found{};
+    if (AsksForOtherFormat(Resource)) {
+        Found = Find(&Resource, Why);
+        if (!Found)
+            NoteFormatFallback(Resource, Why);
+    }
+    if (!Found)
+        Found = Find(nullptr, Why);
+    return Found;
+}
 void NoteSwapIntervalFallback(int Asked, const AnsiString &Why);
 // The depth and stencil bits and samples of the current context (SwapInterval left 0).
 TPixelFormat ReadBackPixelFormat();

@@ -283,14 +283,10 @@ std::unique_ptr<TFormatCandidate> TNullBackend::ChooseFormat(TavrixWindow &Windo
                                                              const PIXELFORMATDESCRIPTOR &Request) {
     const TFormResource &Resource = ResourceOf(*Window.Form);
     std::string Why;
-    EGLConfig Found = nullptr;
-    if (AsksForOtherFormat(Resource)) {
-        Found = FirstConfig(Attributes(Request, &Resource), Why);
-        if (!Found)
-            NoteFormatFallback(Resource, Why);
-    }
-    if (!Found)
-        Found = FirstConfig(Attributes(Request, nullptr), Why);
+    const EGLConfig Found = FindFormatWithFallback<EGLConfig>(
+        Resource, Why, [&](const TFormResource *Asked, std::string &Cause) {
+            return FirstConfig(Attributes(Request, Asked), Cause);
+        });
     if (!Found)
         return Failure<std::unique_ptr<TFormatCandidate>>(nullptr, "ChoosePixelFormat", Why);
     return std::make_unique<TEglFormat>(Found);

@@ -47,21 +47,19 @@ std::unique_ptr<TFormatCandidate> TSdl2Backend::ChooseFormat(TavrixWindow &Windo
                                                              const PIXELFORMATDESCRIPTOR &Request) {
     const TSdlWindow &Form = SdlWindow(&Window);
     const TFormResource &Resource = ResourceOf(*Form.Form);
-    SDL_Window *Twin = nullptr;
-    if (AsksForOtherFormat(Resource)) {
-        ApplyRequest(Request);
-        ApplyResourceRequest(Resource);
-        Twin = CreateOpenGLTwin(Form);
-        if (!Twin)
-            NoteFormatFallback(Resource, SDL_GetError());
-    }
-    if (!Twin) {
-        ApplyRequest(Request);
-        Twin = CreateOpenGLTwin(Form);
-    }
+    std::string Why;
+    SDL_Window *const Twin = FindFormatWithFallback<SDL_Window *>(
+        Resource, Why, [&](const TFormResource *Asked, std::string &Cause) {
+            ApplyRequest(Request);
+            if (Asked)
+                ApplyResourceRequest(*Asked);
+            SDL_Window *Made = CreateOpenGLTwin(Form);
+            if (!Made)
+                Cause = SDL_GetError();
+            return Made;
+        });
     if (!Twin)
-        return Failure<std::unique_ptr<TFormatCandidate>>(nullptr, "ChoosePixelFormat",
-                                                          SDL_GetError());
+        return Failure<std::unique_ptr<TFormatCandidate>>(nullptr, "ChoosePixelFormat", Why);
     return std::make_unique<TSdlTwin>(Twin);
 }
 

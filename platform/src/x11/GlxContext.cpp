@@ -130,14 +130,10 @@ std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
                 std::to_string(Minor) + ")");
     const TFormResource &Resource = ResourceOf(*Window.Form);
     std::string Why;
-    GLXFBConfig Found = nullptr;
-    if (AsksForOtherFormat(Resource)) {
-        Found = FirstConfig(Attributes(Request, &Resource), Why);
-        if (!Found)
-            NoteFormatFallback(Resource, Why);
-    }
-    if (!Found)
-        Found = FirstConfig(Attributes(Request, nullptr), Why);
+    const GLXFBConfig Found = FindFormatWithFallback<GLXFBConfig>(
+        Resource, Why, [&](const TFormResource *Asked, std::string &Cause) {
+            return FirstConfig(Attributes(Request, Asked), Cause);
+        });
     if (!Found)
         return Failure<std::unique_ptr<TFormatCandidate>>(nullptr, Call, Why);
     return std::make_unique<TGlxFormat>(Found);
