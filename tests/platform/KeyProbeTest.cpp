@@ -1,6 +1,6 @@
 // A real program's keyboard from outside (key_probe, KeyProbe.cpp, driven by
-// TypeIntoKeyProbe.sh): on an X display of its own without a window manager (openbox keeps
-// Print Screen for itself), the first key pressed once its window shows, and Print Screen's
+// probes/TypeIntoKeyProbe.sh): on an X display of its own without a window manager (openbox
+// keeps Print Screen for itself), the first key pressed once its window shows, and Print Screen's
 // key-up; on Wayland under a nested weston, the codes and characters of a few keys.
 #include "NestedWeston.h"
 #include "XTools.h"
