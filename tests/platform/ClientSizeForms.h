@@ -3,7 +3,7 @@
 // child process.
 #pragma once
 
-#include "TavrixForms.h"
+#include "FormResource.h"
 
 // Counts the paints, so that a test can wait for the window to be on the screen.
 class TClientSizeBase : public TForm {
@@ -26,14 +26,9 @@ public:
     using TClientSizeBase::TClientSizeBase;
     static const TFormResource &FormResource() {
         static const TFormResource Resource = [] {
-            TFormResource R;
-            R.Left = 120;
-            R.Top = 90;
-            R.Width = 870;
-            R.Height = 500;
+            TFormResource R = TestSupport::Resource(120, 90, 870, 500, "Client size");
             R.ClientWidth = GivenWidth;
             R.ClientHeight = GivenHeight;
-            R.Caption = "Client size";
             return R;
         }();
         return Resource;

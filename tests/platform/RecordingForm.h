@@ -2,6 +2,7 @@
 // hook would look at it), and a fixture that shows one on the real display with the focus.
 #pragma once
 
+#include "FormResource.h"
 #include "TestSupport.h"
 #include "XTools.h"
 
@@ -17,15 +18,9 @@ public:
     using TForm::TForm;
 
     static const TFormResource &FormResource() {
-        static const TFormResource Resource = [] {
-            TFormResource R;
-            R.Left = 100;
-            R.Top = 80;
-            R.Width = 400;
-            R.Height = 300;
-            R.Caption = "Próba – okno"; // a three-byte UTF-8 character in the title
-            return R;
-        }();
+        // a three-byte UTF-8 character in the title
+        static const TFormResource Resource =
+            TestSupport::Resource(100, 80, 400, 300, "Próba – okno");
         return Resource;
     }
 

@@ -3,6 +3,7 @@
 // (or after 30 s): the keyboard of a real program, driven from outside, on a display of its
 // own, on Wayland and under Wine. Its window's title is "key probe"; it is large, so that a click
 // in the middle of a nested compositor's desktop lands on it.
+#include "FormResource.h"
 #include "KeyMessages.h"
 #include "PictureForm.h"
 
@@ -15,15 +16,7 @@ public:
     using TPictureForm::TPictureForm;
 
     static const TFormResource &FormResource() {
-        static const TFormResource Resource = [] {
-            TFormResource R;
-            R.Left = 20;
-            R.Top = 20;
-            R.Width = 900;
-            R.Height = 600;
-            R.Caption = "key probe";
-            return R;
-        }();
+        static const TFormResource Resource = TestSupport::Resource(20, 20, 900, 600, "key probe");
         return Resource;
     }
 

@@ -4,6 +4,7 @@
 // Usage: platform_probe MODE, MODE one of initialize, offscreen, format, answered-box,
 // unanswered-box, offscreen-boxes, box-font, title, named, pixel-format, main-form, maximise,
 // destroy-after-wakeup GRAB_SERVER
+#include "FormResource.h"
 #include "PictureForm.h"
 #include "TavrixTesting.h"
 #include "XTools.h"
@@ -29,15 +30,8 @@ public:
     using TForm::TForm;
 
     static const TFormResource &FormResource() {
-        static const TFormResource Resource = [] {
-            TFormResource R;
-            R.Left = 600;
-            R.Top = 500;
-            R.Width = 200;
-            R.Height = 150;
-            R.Caption = "Próba – sonda";
-            return R;
-        }();
+        static const TFormResource Resource =
+            TestSupport::Resource(600, 500, 200, 150, "Próba – sonda");
         return Resource;
     }
 
