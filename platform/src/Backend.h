@@ -38,8 +38,9 @@
 //                     library under SDL's own name
 //   SdlLibrary.cpp    libSDL2 loaded when the video starts, not with the program; the table's
 //                     calls found in it
-//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
-//                     exposes that a driver does not report
+//   Sdl2Backend.cpp   video start-up, form windows, the backend object
+//   Sdl2Events.cpp    the event pump: SDL events mapped to window messages, the windows they go
+//                     to, the exposes that a driver does not report, queued wheel steps
 //   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show
 //                     commands
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
