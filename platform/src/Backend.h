@@ -6,7 +6,7 @@
 // The shared files (platform/src):
 //   Application.cpp   the application object, quit and modal blocking, handlers' exceptions,
 //                     the timer component
-//   Backends.cpp      the run's backend: the drivers tried and the backend of each; the
+//   BackendTable.cpp  the run's backend: the drivers tried and the backend of each; the
 //                     window state every backend keeps alike
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
@@ -22,7 +22,7 @@
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
 //                     from the window system's text or (SendKey) the US layout's
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
-//                     and PostQuitMessage over a TOwnGlBackend
+//                     and PostQuitMessage over a TWglBackend
 //   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
 //                     fontconfig loaded at the first box and its table's calls found
 //   FontconfigCalls.h the fontconfig calls of the drawn boxes, through the table of the loaded
@@ -100,7 +100,7 @@ using Clock = std::chrono::steady_clock;
 // --- What every backend provides ----------------------------------------------------------
 //
 // A backend is one implementation of TBackend. Which ones a build has is the CMake setting
-// TAVRIX_BACKEND; the run uses one of them (Backends.cpp), chosen when video starts. Every
+// TAVRIX_BACKEND; the run uses one of them (BackendTable.cpp), chosen when video starts. Every
 // size, place and mouse position the layer passes between the form and the window system is
 // logical (1 at 96 DPI); the drawable alone is in device pixels.
 
@@ -174,7 +174,7 @@ TBackend &Sdl2Backend();  // sdl2/
 TBackend &Win32Backend(); // win32/
 TBackend &NullBackend();  // null/
 
-// The run's backend and video (Backends.cpp). The drivers to try come from UseVideoDriver's
+// The run's backend and video (BackendTable.cpp). The drivers to try come from UseVideoDriver's
 // name, else SDL_VIDEODRIVER's first, else the session (a Wayland session's compositor first,
 // X11 behind it when DISPLAY is set); X11 goes to the native backend unless the environment's
 // TAVRIX_BACKEND names sdl2, or the build has none. The backend whose video runs is Backend()
@@ -225,7 +225,8 @@ struct TavrixRenderContext {
 
 namespace TavrixDetail {
 
-class TOwnGlBackend : public TBackend {
+// A backend without Win32: the WGL calls of TavrixWin32.h (WglCalls.cpp) run on what it adds.
+class TWglBackend : public TBackend {
 public:
     // A format for the window with the request's colour and buffers, the resource's depth,
     // stencil and samples first where it asks for others (the fallback noted with
@@ -255,7 +256,7 @@ public:
     // a quit is posted.
     virtual void PumpEvents(Clock::duration Timeout) = 0;
 };
-TOwnGlBackend &OwnGlBackend();
+TWglBackend &WglBackend();
 
 // SIGINT and SIGTERM, where their action is the default, become a quit request while video
 // runs (posix/QuitSignals.cpp): the backend's wait watches the descriptor (-1 when no pipe

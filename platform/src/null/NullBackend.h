@@ -23,7 +23,7 @@ inline namespace Names {
 namespace TavrixDetail {
 
 // The backend: one EGL display for the run, libEGL loaded when it starts.
-class TNullBackend final : public TOwnGlBackend {
+class TNullBackend final : public TWglBackend {
 public:
     const char *Name() const override { return "null"; }
     bool VideoReady() const override;

@@ -61,7 +61,7 @@ struct TSdlContext final : TavrixRenderContext {
     SDL_GLContext Gl = nullptr;
 };
 
-class TSdl2Backend final : public TOwnGlBackend {
+class TSdl2Backend final : public TWglBackend {
 public:
     const char *Name() const override { return "sdl2"; }
     bool VideoReady() const override;
