@@ -57,7 +57,7 @@
 //                     frame fit, the backend object
 //   X11Events.cpp     the event pump: X events mapped to window messages, the window manager's
 //                     states, double clicks, wheels, quit signals, queued wheel steps
-//   GlxContext.cpp    GLX framebuffer configurations, contexts, the swap interval
+//   GlContext.cpp     GLX framebuffer configurations, contexts, the swap interval
 //   Keys.cpp          virtual-key codes and the characters of key presses, the input method
 //   MessageBox.cpp    modal message boxes drawn with Xft, loaded at the first box with the
 //                     table of its calls
@@ -70,13 +70,15 @@
 //                     on standard error
 // The Win32 backend and system part (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
-//   EventLoop.cpp     one turn of the loop, the thread timers
+//   EventLoop.cpp     one turn of the loop, the thread timers, the system's PostQuitMessage with
+//                     the quit flag
 //   System.cpp        the user's locale and the program's name
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
 //   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
-//   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
+//   GlContext.cpp     the system's pixel-format, context and swap calls with ours
 //                     (TAVRIX_WIN32_HOOKS)
-//   MessageBox.cpp    the system's modal message boxes, answered by the test hook
+//   MessageBox.cpp    the system's modal message boxes, answered by the test hook; MessageBoxA
+//                     with ours
 //   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
 #pragma once
 

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// Below, the name is the system's function again; ours is qualified.
+#undef PostQuitMessage
+
 namespace Tavrix {
 inline namespace Names {
 namespace TavrixDetail {
@@ -127,4 +130,14 @@ void DropQueuedQuit() {
 
 } // namespace TavrixDetail
 } // namespace Names
+
+// The system's quit with the layer's part: the quit flag, which Application->Terminated() reads.
+namespace Win32 {
+
+void PostQuitMessage(int ExitCode) {
+    TavrixDetail::PostQuit();
+    ::PostQuitMessage(ExitCode);
+}
+
+} // namespace Win32
 } // namespace Tavrix
