@@ -68,18 +68,19 @@
 //   NullBackend.cpp   libEGL loaded when the video starts, Mesa's surfaceless platform, form
 //                     windows as sizes with a pbuffer each, the paints of shown windows, boxes
 //                     on standard error
-// The Win32 backend and system part (platform/src/win32, its header Win32Backend.h):
+// The Win32 backend (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
-//   EventLoop.cpp     one turn of the loop, the thread timers, the system's PostQuitMessage with
-//                     the quit flag
-//   System.cpp        the user's locale and the program's name
-//   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
-//   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
 //   GlContext.cpp     the system's pixel-format, context and swap calls with ours
 //                     (TAVRIX_WIN32_HOOKS)
 //   MessageBox.cpp    the system's modal message boxes, answered by the test hook; MessageBoxA
 //                     with ours
 //   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
+// The system's part on Windows (platform/src/windows, beside the backend's header):
+//   EventLoop.cpp     one turn of the loop, the thread timers, the system's PostQuitMessage with
+//                     the quit flag
+//   System.cpp        the user's locale and the program's name
+//   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
+//   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
 #pragma once
 
 #include "TavrixForms.h"

@@ -1,7 +1,7 @@
 // One turn of the loop and the timers, which are thread timers of the UI thread: the system
 // puts a tick in the queue when one is due (never more than one waiting, so no burst follows a
 // slow frame), and whichever loop reads the queue runs it, a message box's included.
-#include "Win32Backend.h"
+#include "../win32/Win32Backend.h"
 
 #include <algorithm>
 #include <exception>
