@@ -11,7 +11,8 @@
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
-//   Graphics.cpp      TBitmap, the BMP reader, TRegularFile's reads
+//   BmpReader.cpp     the BMP reader and TBitmap on it
+//   RegularFile.cpp   TRegularFile's reads, stopping at the size the file had at its open
 //   BackBuffer.cpp    the frame's pixels read back before the swap
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
