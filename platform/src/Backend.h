@@ -67,8 +67,9 @@
 //                     the lost display
 // The headless backend (platform/src/null, its header NullBackend.h):
 //   NullBackend.cpp   libEGL loaded when the video starts, Mesa's surfaceless platform, form
-//                     windows as sizes with a pbuffer each, the paints of shown windows, boxes
-//                     on standard error
+//                     windows as sizes, the paints of shown windows, boxes on standard error
+//   GlContext.cpp     EGL configurations, a pbuffer of the client size per window, contexts,
+//                     the swap
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
 //   GlContext.cpp     the system's pixel-format, context and swap calls with ours
