@@ -6,12 +6,13 @@
 // The shared files (platform/src):
 //   Application.cpp   the application object, quit and modal blocking, handlers' exceptions,
 //                     the timer component
-//   Backends.cpp      the run's backend: the drivers tried and the backend of each; the
+//   BackendTable.cpp  the run's backend: the drivers tried and the backend of each; the
 //                     window state every backend keeps alike
 //   Forms.cpp         components, forms, the form resource and the base message handling
 //   Messages.cpp      message parameters as Win32 packs them, the modifiers a test sends, the
 //                     cause of the last failure
-//   Graphics.cpp      TBitmap, the BMP reader, TRegularFile's reads
+//   BmpReader.cpp     the BMP reader and TBitmap on it
+//   RegularFile.cpp   TRegularFile's reads, stopping at the size the file had at its open
 //   BackBuffer.cpp    the frame's pixels read back before the swap
 //   Text.cpp          FloatToStr and ExtractFileExt
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
@@ -22,7 +23,7 @@
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
 //                     from the window system's text or (SendKey) the US layout's
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
-//                     and PostQuitMessage over a TOwnGlBackend
+//                     and PostQuitMessage over a TWglBackend
 //   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
 //                     fontconfig loaded at the first box and its table's calls found
 //   FontconfigCalls.h the fontconfig calls of the drawn boxes, through the table of the loaded
@@ -38,8 +39,9 @@
 //                     library under SDL's own name
 //   SdlLibrary.cpp    libSDL2 loaded when the video starts, not with the program; the table's
 //                     calls found in it
-//   Sdl2Backend.cpp   video start-up, form windows, SDL events mapped to window messages, the
-//                     exposes that a driver does not report
+//   Sdl2Backend.cpp   video start-up, form windows, the backend object
+//   Sdl2Events.cpp    the event pump: SDL events mapped to window messages, the windows they go
+//                     to, the exposes that a driver does not report, queued wheel steps
 //   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show
 //                     commands
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
@@ -56,7 +58,7 @@
 //                     frame fit, the backend object
 //   X11Events.cpp     the event pump: X events mapped to window messages, the window manager's
 //                     states, double clicks, wheels, quit signals, queued wheel steps
-//   GlxContext.cpp    GLX framebuffer configurations, contexts, the swap interval
+//   GlContext.cpp     GLX framebuffer configurations, contexts, the swap interval
 //   Keys.cpp          virtual-key codes and the characters of key presses, the input method
 //   MessageBox.cpp    modal message boxes drawn with Xft, loaded at the first box with the
 //                     table of its calls
@@ -65,18 +67,22 @@
 //                     the lost display
 // The headless backend (platform/src/null, its header NullBackend.h):
 //   NullBackend.cpp   libEGL loaded when the video starts, Mesa's surfaceless platform, form
-//                     windows as sizes with a pbuffer each, the paints of shown windows, boxes
-//                     on standard error
-// The Win32 backend and system part (platform/src/win32, its header Win32Backend.h):
+//                     windows as sizes, the paints of shown windows, boxes on standard error
+//   GlContext.cpp     EGL configurations, a pbuffer of the client size per window, contexts,
+//                     the swap
+// The Win32 backend (platform/src/win32, its header Win32Backend.h):
 //   Win32Backend.cpp  the window class, form windows, the window procedure's messages
-//   EventLoop.cpp     one turn of the loop, the thread timers
+//   GlContext.cpp     the system's pixel-format, context and swap calls with ours
+//                     (TAVRIX_WIN32_HOOKS)
+//   MessageBox.cpp    the system's modal message boxes, answered by the test hook; MessageBoxA
+//                     with ours
+//   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
+// The system's part on Windows (platform/src/windows, beside the backend's header):
+//   EventLoop.cpp     one turn of the loop, the thread timers, the system's PostQuitMessage with
+//                     the quit flag
 //   System.cpp        the user's locale and the program's name
 //   RegularFile.cpp   TRegularFile: the open that cannot block, reads by the handle
 //   Unicode.cpp       UTF-8 and UTF-16, GetLastError's words
-//   Win32Calls.cpp    the system's pixel-format, context, swap and message-box calls with ours
-//                     (TAVRIX_WIN32_HOOKS)
-//   MessageBox.cpp    the system's modal message boxes, answered by the test hook
-//   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
 #pragma once
 
 #include "TavrixForms.h"
@@ -99,7 +105,7 @@ using Clock = std::chrono::steady_clock;
 // --- What every backend provides ----------------------------------------------------------
 //
 // A backend is one implementation of TBackend. Which ones a build has is the CMake setting
-// TAVRIX_BACKEND; the run uses one of them (Backends.cpp), chosen when video starts. Every
+// TAVRIX_BACKEND; the run uses one of them (BackendTable.cpp), chosen when video starts. Every
 // size, place and mouse position the layer passes between the form and the window system is
 // logical (1 at 96 DPI); the drawable alone is in device pixels.
 
@@ -173,7 +179,7 @@ TBackend &Sdl2Backend();  // sdl2/
 TBackend &Win32Backend(); // win32/
 TBackend &NullBackend();  // null/
 
-// The run's backend and video (Backends.cpp). The drivers to try come from UseVideoDriver's
+// The run's backend and video (BackendTable.cpp). The drivers to try come from UseVideoDriver's
 // name, else SDL_VIDEODRIVER's first, else the session (a Wayland session's compositor first,
 // X11 behind it when DISPLAY is set); X11 goes to the native backend unless the environment's
 // TAVRIX_BACKEND names sdl2, or the build has none. The backend whose video runs is Backend()
@@ -224,7 +230,8 @@ struct TavrixRenderContext {
 
 namespace TavrixDetail {
 
-class TOwnGlBackend : public TBackend {
+// A backend without Win32: the WGL calls of TavrixWin32.h (WglCalls.cpp) run on what it adds.
+class TWglBackend : public TBackend {
 public:
     // A format for the window with the request's colour and buffers, the resource's depth,
     // stencil and samples first where it asks for others (the fallback noted with
@@ -254,7 +261,7 @@ public:
     // a quit is posted.
     virtual void PumpEvents(Clock::duration Timeout) = 0;
 };
-TOwnGlBackend &OwnGlBackend();
+TWglBackend &WglBackend();
 
 // SIGINT and SIGTERM, where their action is the default, become a quit request while video
 // runs (posix/QuitSignals.cpp): the backend's wait watches the descriptor (-1 when no pipe

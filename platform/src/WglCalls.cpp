@@ -31,7 +31,7 @@ HGLRC GCurrent = nullptr;
 // say so are left alone, and a request they refuse falls back to that. Then the window's
 // format is read back from the context just made current.
 void SetSwapIntervalAndReadFormat(TavrixWindow &Window) {
-    TOwnGlBackend &Gl = OwnGlBackend();
+    TWglBackend &Gl = WglBackend();
     const int Asked = ResourceOf(*Window.Form).SwapInterval;
     if (Asked == 0) {
         Gl.SetSwapInterval(0);
@@ -72,7 +72,7 @@ int ChoosePixelFormat(HDC Dc, const PIXELFORMATDESCRIPTOR *Request) {
     if (Dc->Window->OpenGL)
         return Failure(0, Call, HasPixelFormat);
     Dc->Candidate.reset();
-    Dc->Candidate = OwnGlBackend().ChooseFormat(*Dc->Window, *Request);
+    Dc->Candidate = WglBackend().ChooseFormat(*Dc->Window, *Request);
     return Dc->Candidate ? 1 : 0; // the backend has recorded why
 }
 
@@ -87,7 +87,7 @@ BOOL SetPixelFormat(HDC Dc, int Index, const PIXELFORMATDESCRIPTOR *) {
         return Failure(FALSE, Call,
                        std::to_string(Index) +
                            " is no format that ChoosePixelFormat gave this device context");
-    OwnGlBackend().AdoptFormat(*Dc->Window, std::move(Dc->Candidate));
+    WglBackend().AdoptFormat(*Dc->Window, std::move(Dc->Candidate));
     return TRUE;
 }
 
@@ -97,7 +97,7 @@ HGLRC wglCreateContext(HDC Dc) {
         return Failure<HGLRC>(nullptr, Call, NoDeviceContext);
     if (!Dc->Window->OpenGL)
         return Failure<HGLRC>(nullptr, Call, NoPixelFormat);
-    return OwnGlBackend().CreateContext(*Dc->Window); // null: the backend has recorded why
+    return WglBackend().CreateContext(*Dc->Window); // null: the backend has recorded why
 }
 
 BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
@@ -105,7 +105,7 @@ BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
     CountMakeCurrent();
     if (!Context) {
         GCurrent = nullptr;
-        return OwnGlBackend().MakeCurrent(nullptr, nullptr) ? TRUE : FALSE;
+        return WglBackend().MakeCurrent(nullptr, nullptr) ? TRUE : FALSE;
     }
     if (MakeCurrentFails())
         return Failure(FALSE, Call, "refused, as TavrixTesting::FailMakeCurrent asked");
@@ -113,7 +113,7 @@ BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
         return Failure(FALSE, Call, NoDeviceContext);
     if (!Dc->Window->OpenGL)
         return Failure(FALSE, Call, NoPixelFormat);
-    if (!OwnGlBackend().MakeCurrent(Dc->Window, Context))
+    if (!WglBackend().MakeCurrent(Dc->Window, Context))
         return FALSE; // the backend has recorded why
     GCurrent = Context;
     if (!Context->SwapIntervalSet) {
@@ -126,7 +126,7 @@ BOOL wglMakeCurrent(HDC Dc, HGLRC Context) {
 BOOL wglDeleteContext(HGLRC Context) {
     if (!Context)
         return Failure(FALSE, "wglDeleteContext", "no context");
-    OwnGlBackend().DeleteContext(Context);
+    WglBackend().DeleteContext(Context);
     if (GCurrent == Context)
         GCurrent = nullptr;
     return TRUE;
@@ -142,7 +142,7 @@ BOOL SwapBuffers(HDC Dc) {
     if (!Dc->Window->OpenGL)
         return Failure(FALSE, "SwapBuffers", NoPixelFormat);
     BeforeSwap();
-    OwnGlBackend().SwapWindow(*Dc->Window);
+    WglBackend().SwapWindow(*Dc->Window);
     return TRUE;
 }
 
@@ -156,7 +156,7 @@ void PostQuitMessage(int) {
 BOOL ShowWindow(HWND Window, int Command) {
     if (!Window)
         return Failure(FALSE, "ShowWindow", "no window");
-    TOwnGlBackend &Backend = OwnGlBackend();
+    TWglBackend &Backend = WglBackend();
     const bool WasVisible = Backend.IsShown(*Window);
     if (Command == SW_HIDE) {
         Backend.HideWindow(*Window);

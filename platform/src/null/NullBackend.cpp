@@ -24,33 +24,9 @@ namespace {
 
 constexpr int ScreenPixelsWide = 1280, ScreenPixelsHigh = 1024; // as the test display's
 
-// The EGL calls the backend makes, found in libEGL when the video starts.
-#define TAVRIX_EGL_CALLS(CALL)                                                                     \
-    CALL(eglGetPlatformDisplay)                                                                    \
-    CALL(eglInitialize)                                                                            \
-    CALL(eglTerminate)                                                                             \
-    CALL(eglBindAPI)                                                                               \
-    CALL(eglQueryString)                                                                           \
-    CALL(eglChooseConfig)                                                                          \
-    CALL(eglGetConfigAttrib)                                                                       \
-    CALL(eglCreateContext)                                                                         \
-    CALL(eglDestroyContext)                                                                        \
-    CALL(eglCreatePbufferSurface)                                                                  \
-    CALL(eglDestroySurface)                                                                        \
-    CALL(eglMakeCurrent)                                                                           \
-    CALL(eglGetError)                                                                              \
-    CALL(eglReleaseThread)
-
-struct TEglCalls {
-    TAVRIX_EGL_CALLS(TAVRIX_CALL_ENTRY)
-    void FindIn(TLoadedLibrary &Library) { TAVRIX_EGL_CALLS(TAVRIX_CALL_FIND) }
-};
-
 TLoadedLibrary GEglLibrary("libEGL.so.1", false);
 TEglCalls GEgl;
 EGLDisplay GDisplay = EGL_NO_DISPLAY;
-TNullWindow *GCurrentWindow = nullptr;
-TavrixRenderContext *GCurrentContext = nullptr;
 
 // Never destroyed: the application object destroys its forms at exit, when the statics of
 // other files may be gone already.
@@ -59,102 +35,9 @@ std::vector<TNullWindow *> &Windows() {
     return *List;
 }
 
-struct TEglFormat final : TFormatCandidate {
-    explicit TEglFormat(EGLConfig Found) : Config(Found) {}
-    EGLConfig Config;
-};
-
-struct TEglContext final : TavrixRenderContext {
-    EGLContext Gl = EGL_NO_CONTEXT;
-};
-
-std::string EglError(const char *What) {
-    char Code[16];
-    std::snprintf(Code, sizeof Code, "0x%04x", static_cast<unsigned>(GEgl.eglGetError()));
-    return std::string(What) + " failed (EGL error " + Code + ")";
-}
-
 bool HasExtension(const char *List, const std::string &Name) {
     const std::string Spaced = std::string(" ") + (List ? List : "") + " ";
     return Spaced.find(" " + Name + " ") != std::string::npos;
-}
-
-// The attributes of a request, as the GLX backend reads it: the colour the request's bits give,
-// what it leaves at 0 asked as 0; with a resource, its depth, stencil and samples. A pbuffer
-// has no double buffer or stereo to ask for: its one buffer is drawn and read as the back.
-std::vector<EGLint> Attributes(const PIXELFORMATDESCRIPTOR &Request,
-                               const TFormResource *Resource) {
-    const int Channel = Request.cColorBits >= 24 ? 8 : Request.cColorBits >= 15 ? 5 : 1;
-    const bool Explicit = Request.cRedBits || Request.cGreenBits || Request.cBlueBits;
-    std::vector<EGLint> List = {
-        EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-        EGL_RED_SIZE,        Explicit ? Request.cRedBits : Channel,
-        EGL_GREEN_SIZE,      Explicit ? Request.cGreenBits : Channel,
-        EGL_BLUE_SIZE,       Explicit ? Request.cBlueBits : Channel,
-        EGL_ALPHA_SIZE,      Request.cAlphaBits,
-        EGL_DEPTH_SIZE,      Resource ? Resource->DepthBits : Request.cDepthBits,
-        EGL_STENCIL_SIZE,    Resource ? Resource->StencilBits : Request.cStencilBits,
-    };
-    if (Resource && Resource->Samples > 0)
-        List.insert(List.end(), {EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, Resource->Samples});
-    List.push_back(EGL_NONE);
-    return List;
-}
-
-// Of the configurations that match, the one with the colour asked exactly (EGL's order puts
-// deeper colour first: 10 bits a channel would round the frames read back differently from a
-// window's), then the deepest depth buffer, as GLX's sort gives it (EGL's puts the shallowest
-// first); null with Why.
-EGLConfig FirstConfig(const std::vector<EGLint> &List, std::string &Why) {
-    EGLConfig Configs[64];
-    EGLint Count = 0;
-    if (!GEgl.eglChooseConfig(GDisplay, List.data(), Configs, 64, &Count)) {
-        Why = EglError("eglChooseConfig");
-        return nullptr;
-    }
-    const auto Attribute = [](EGLConfig Config, EGLint Name) {
-        EGLint Value = 0;
-        return GEgl.eglGetConfigAttrib(GDisplay, Config, Name, &Value) ? Value : -1;
-    };
-    const auto AskedRed = std::find(List.begin(), List.end(), EGL_RED_SIZE) + 1;
-    EGLConfig Found = nullptr;
-    std::pair<bool, EGLint> Best(false, -1); // the colour as asked, the depth
-    for (EGLint At = 0; At < Count; ++At) {
-        const std::pair<bool, EGLint> Rank(Attribute(Configs[At], EGL_RED_SIZE) == *AskedRed,
-                                           Attribute(Configs[At], EGL_DEPTH_SIZE));
-        if (Rank > Best) {
-            Found = Configs[At];
-            Best = Rank;
-        }
-    }
-    if (!Found)
-        Why = "no EGL configuration matches";
-    return Found;
-}
-
-// The window's pbuffer at its client size; the current context follows it to the new one.
-bool FitSurface(TNullWindow &Window) {
-    int Width = 0, Height = 0;
-    DrawableSize(&Window, Width, Height);
-    Width = std::max(1, Width);
-    Height = std::max(1, Height);
-    if (Window.Surface != EGL_NO_SURFACE && Width == Window.SurfaceWidth &&
-        Height == Window.SurfaceHeight)
-        return true;
-    const EGLint Size[] = {EGL_WIDTH, Width, EGL_HEIGHT, Height, EGL_NONE};
-    const EGLSurface Made = GEgl.eglCreatePbufferSurface(GDisplay, Window.Config, Size);
-    if (Made == EGL_NO_SURFACE)
-        return Failure(false, "wglMakeCurrent", EglError("eglCreatePbufferSurface"));
-    const EGLSurface Old = Window.Surface;
-    Window.Surface = Made;
-    Window.SurfaceWidth = Width;
-    Window.SurfaceHeight = Height;
-    if (GCurrentWindow == &Window)
-        GEgl.eglMakeCurrent(GDisplay, Made, Made, static_cast<TEglContext *>(GCurrentContext)->Gl);
-    if (Old != EGL_NO_SURFACE)
-        GEgl.eglDestroySurface(GDisplay, Old);
-    return true;
 }
 
 TNullWindow &Own(HWND Window) {
@@ -162,6 +45,20 @@ TNullWindow &Own(HWND Window) {
 }
 
 } // namespace
+
+TEglCalls &Egl() {
+    return GEgl;
+}
+
+EGLDisplay EglDisplay() {
+    return GDisplay;
+}
+
+std::string EglError(const char *What) {
+    char Code[16];
+    std::snprintf(Code, sizeof Code, "0x%04x", static_cast<unsigned>(GEgl.eglGetError()));
+    return std::string(What) + " failed (EGL error " + Code + ")";
+}
 
 bool TNullBackend::VideoReady() const {
     return GDisplay != EGL_NO_DISPLAY;
@@ -195,15 +92,13 @@ std::string TNullBackend::StartDriver(const std::string &Driver) {
 void TNullBackend::StopVideo() {
     if (!VideoReady())
         return;
-    GEgl.eglMakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    ReleaseCurrent(nullptr);
     for (TNullWindow *Window : Windows()) { // forms that outlive video keep their objects alone
         if (Window->Surface != EGL_NO_SURFACE)
             GEgl.eglDestroySurface(GDisplay, Window->Surface);
         Window->Surface = EGL_NO_SURFACE;
     }
     Windows().clear();
-    GCurrentWindow = nullptr;
-    GCurrentContext = nullptr;
     ReleaseQuitSignals();
     GEgl.eglTerminate(GDisplay);
     GEgl.eglReleaseThread();
@@ -232,11 +127,7 @@ void TNullBackend::DestroyFormWindow(HWND Handle) {
     if (!Handle)
         return;
     TNullWindow &Window = Own(Handle);
-    if (GCurrentWindow == &Window) {
-        GEgl.eglMakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        GCurrentWindow = nullptr;
-        GCurrentContext = nullptr;
-    }
+    ReleaseCurrent(&Window);
     if (Window.Surface != EGL_NO_SURFACE && VideoReady())
         GEgl.eglDestroySurface(GDisplay, Window.Surface);
     Windows().erase(std::remove(Windows().begin(), Windows().end(), &Window), Windows().end());
@@ -277,77 +168,6 @@ void TNullBackend::DrawableChanged(HWND Handle) {
     TNullWindow &Window = Own(Handle);
     if (Window.OpenGL && Window.Surface != EGL_NO_SURFACE)
         FitSurface(Window);
-}
-
-std::unique_ptr<TFormatCandidate> TNullBackend::ChooseFormat(TavrixWindow &Window,
-                                                             const PIXELFORMATDESCRIPTOR &Request) {
-    const TFormResource &Resource = ResourceOf(*Window.Form);
-    std::string Why;
-    const EGLConfig Found = FindFormatWithFallback<EGLConfig>(
-        Resource, Why, [&](const TFormResource *Asked, std::string &Cause) {
-            return FirstConfig(Attributes(Request, Asked), Cause);
-        });
-    if (!Found)
-        return Failure<std::unique_ptr<TFormatCandidate>>(nullptr, "ChoosePixelFormat", Why);
-    return std::make_unique<TEglFormat>(Found);
-}
-
-void TNullBackend::AdoptFormat(TavrixWindow &Handle, std::unique_ptr<TFormatCandidate> Format) {
-    TNullWindow &Window = static_cast<TNullWindow &>(Handle);
-    Window.Config = static_cast<TEglFormat &>(*Format).Config;
-    if (FitSurface(Window))
-        Window.OpenGL = true;
-    else
-        RecordFailure("SetPixelFormat: no pbuffer for the window");
-}
-
-TavrixRenderContext *TNullBackend::CreateContext(TavrixWindow &Handle) {
-    const TNullWindow &Window = static_cast<TNullWindow &>(Handle);
-    const EGLContext Gl = GEgl.eglCreateContext(GDisplay, Window.Config, EGL_NO_CONTEXT, nullptr);
-    if (Gl == EGL_NO_CONTEXT)
-        return Failure<TavrixRenderContext *>(nullptr, "wglCreateContext",
-                                              EglError("eglCreateContext"));
-    auto *Context = new TEglContext;
-    Context->Gl = Gl;
-    return Context;
-}
-
-bool TNullBackend::MakeCurrent(TavrixWindow *Handle, TavrixRenderContext *Context) {
-    auto *Window = static_cast<TNullWindow *>(Handle);
-    if (Window && !FitSurface(*Window))
-        return false;
-    const bool Made =
-        Window && Context
-            ? GEgl.eglMakeCurrent(GDisplay, Window->Surface, Window->Surface,
-                                  static_cast<TEglContext *>(Context)->Gl)
-            : GEgl.eglMakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (!Made)
-        return Failure(false, "wglMakeCurrent", EglError("eglMakeCurrent"));
-    GCurrentWindow = Context ? Window : nullptr;
-    GCurrentContext = Window ? Context : nullptr;
-    return true;
-}
-
-void TNullBackend::DeleteContext(TavrixRenderContext *Context) {
-    auto *Egl = static_cast<TEglContext *>(Context);
-    if (GCurrentContext == Context) {
-        GEgl.eglMakeCurrent(GDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        GCurrentWindow = nullptr;
-        GCurrentContext = nullptr;
-    }
-    if (VideoReady())
-        GEgl.eglDestroyContext(GDisplay, Egl->Gl);
-    delete Egl;
-}
-
-std::string TNullBackend::SetSwapInterval(int Interval) {
-    return Interval == 0 ? "" : "a pbuffer is never shown: it has no swap interval";
-}
-
-// A pbuffer is never shown: the frame stays where it was drawn, and the swap only hands the
-// work to the driver.
-void TNullBackend::SwapWindow(TavrixWindow &) {
-    glFlush();
 }
 
 // Nothing comes from outside but a quit signal: the paints of windows just shown, then the wait

@@ -22,8 +22,44 @@ struct TNullWindow final : TavrixWindow {
 inline namespace Names {
 namespace TavrixDetail {
 
+// The EGL calls the backend makes, found in libEGL when the video starts (NullBackend.cpp).
+#define TAVRIX_EGL_CALLS(CALL)                                                                     \
+    CALL(eglGetPlatformDisplay)                                                                    \
+    CALL(eglInitialize)                                                                            \
+    CALL(eglTerminate)                                                                             \
+    CALL(eglBindAPI)                                                                               \
+    CALL(eglQueryString)                                                                           \
+    CALL(eglChooseConfig)                                                                          \
+    CALL(eglGetConfigAttrib)                                                                       \
+    CALL(eglCreateContext)                                                                         \
+    CALL(eglDestroyContext)                                                                        \
+    CALL(eglCreatePbufferSurface)                                                                  \
+    CALL(eglDestroySurface)                                                                        \
+    CALL(eglMakeCurrent)                                                                           \
+    CALL(eglGetError)                                                                              \
+    CALL(eglReleaseThread)
+
+struct TEglCalls {
+    TAVRIX_EGL_CALLS(TAVRIX_CALL_ENTRY)
+    void FindIn(TLoadedLibrary &Library) { TAVRIX_EGL_CALLS(TAVRIX_CALL_FIND) }
+};
+
+// The table, filled once the video has started.
+TEglCalls &Egl();
+// The run's display; EGL_NO_DISPLAY while the video is stopped.
+EGLDisplay EglDisplay();
+// What failed, with EGL's error code.
+std::string EglError(const char *What);
+
+// OpenGL (GlContext.cpp).
+// The window's pbuffer at its client size; the current context follows it to the new one.
+// False with the cause recorded for wglMakeCurrent.
+bool FitSurface(TNullWindow &Window);
+// No context is current any more where the window has one current (null: whichever).
+void ReleaseCurrent(const TNullWindow *Window);
+
 // The backend: one EGL display for the run, libEGL loaded when it starts.
-class TNullBackend final : public TOwnGlBackend {
+class TNullBackend final : public TWglBackend {
 public:
     const char *Name() const override { return "null"; }
     bool VideoReady() const override;

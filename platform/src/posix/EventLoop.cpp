@@ -79,11 +79,11 @@ void RunLoopTurn(Clock::time_point WaitUntil) {
             std::this_thread::sleep_for(Until - Now);
         return;
     }
-    OwnGlBackend().PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
+    WglBackend().PumpEvents(Until > Now ? Until - Now : Clock::duration::zero());
 }
 
-TOwnGlBackend &OwnGlBackend() {
-    return static_cast<TOwnGlBackend &>(Backend());
+TWglBackend &WglBackend() {
+    return static_cast<TWglBackend &>(Backend());
 }
 
 } // namespace TavrixDetail

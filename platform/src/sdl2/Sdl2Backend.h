@@ -61,7 +61,7 @@ struct TSdlContext final : TavrixRenderContext {
     SDL_GLContext Gl = nullptr;
 };
 
-class TSdl2Backend final : public TOwnGlBackend {
+class TSdl2Backend final : public TWglBackend {
 public:
     const char *Name() const override { return "sdl2"; }
     bool VideoReady() const override;
@@ -101,10 +101,15 @@ public:
     void RestoreWindow(TavrixWindow &Window) override;
 };
 
-// Windows and events (Sdl2Backend.cpp).
+// Windows (Sdl2Backend.cpp).
 // A hidden window like the form's, made for OpenGL with the current SDL_GL attributes.
 SDL_Window *CreateOpenGLTwin(const TSdlWindow &Window);
 void AdoptOpenGLTwin(TSdlWindow &Window, SDL_Window *Twin);
+// Fits the window's outer size to its resource once the window manager's frame is known.
+void FitFrame(TSdlWindow &Window);
+
+// Events (Sdl2Events.cpp).
+// The window gets the events of its id; the first window's display connection is the wait's.
 void RegisterTarget(SDL_Window *Window, TEventTarget *Target);
 void UnregisterTarget(SDL_Window *Window);
 // Whether the target still has the window of that id (it may be gone in an event's handler).
@@ -114,6 +119,8 @@ TShiftState ModifiersOf(Uint16 Mod);
 // Queues an expose for the shown or resized window where the driver reports none (Wayland,
 // offscreen); nothing on X11, whose server reports every one.
 void ExposeUnreported(SDL_Window *Window);
+// The video stopped: the wait no longer uses the display connection.
+void ForgetX11Connection();
 
 // Keys (Keys.cpp).
 // The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// Below, the name is the system's function again; ours is qualified.
+#undef MessageBoxA
+
 namespace Tavrix {
 inline namespace Names {
 namespace TavrixDetail {
@@ -92,4 +95,13 @@ void RunMessageBox(const TavrixTesting::TShownBox &Box) {
 
 } // namespace TavrixDetail
 } // namespace Names
+
+// The system's box with the layer's part: UTF-8 text, the test hook's answer.
+namespace Win32 {
+
+int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type) {
+    return TavrixDetail::ShowBox({Owner, Caption ? Caption : "", Text ? Text : "", Type});
+}
+
+} // namespace Win32
 } // namespace Tavrix

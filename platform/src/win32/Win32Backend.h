@@ -1,5 +1,6 @@
 // The Win32 backend's own interface: what the backend keeps for a form's window and what its
-// files share. Only the files in this folder include it.
+// files share. Only the files in this folder and the system's part (platform/src/windows)
+// include it.
 //
 // Supported: Windows 7 and later, and Wine. Forms are top-level windows of one class (CS_OWNDC
 // for OpenGL, double clicks on) whose messages reach the form's hook; timers are thread timers
@@ -31,7 +32,7 @@ TFormWindow *FormWindow(HWND Window);
 // The window's scale and drawable in device pixels (Scale.cpp).
 double WindowScale(HWND Window);
 void WindowDrawableSize(HWND Window, int &Width, int &Height);
-// The queue's quit request dropped (EventLoop.cpp); the box shown (MessageBox.cpp).
+// The queue's quit request dropped (windows/EventLoop.cpp); the box shown (MessageBox.cpp).
 void DropQueuedQuit();
 void RunMessageBox(const TavrixTesting::TShownBox &Box);
 
@@ -48,7 +49,7 @@ LPARAM LogicalPoint(const TFormWindow &Data, LPARAM Point);
 // window's logical size, and has it painted at the new density.
 void MoveToNewDpi(HWND Window, TFormWindow &Data, UINT Dpi, const RECT &Suggested);
 
-// UTF-8 and UTF-16 (Unicode.cpp); text that is not valid UTF-8 gets U+FFFD in its place.
+// UTF-8 and UTF-16 (windows/Unicode.cpp); text that is not valid UTF-8 gets U+FFFD in its place.
 std::wstring Wide(const AnsiString &Text);
 AnsiString Utf8(const std::wstring &Text);
 // GetLastError's code and the system's words for it, for a call that has just failed.
@@ -59,7 +60,7 @@ AnsiString LastErrorText();
 // its message where the loop running does (HandleDispatchException), right there, so that it
 // is handled inside the system's own loops too (a box's, a drag of the window's frame); what is
 // left to throw on is kept: KeepException keeps the first one (inside a catch), and RethrowKept
-// throws it once the system's call has returned (EventLoop.cpp).
+// throws it once the system's call has returned (windows/EventLoop.cpp).
 void HandleOrKeepException();
 void KeepException();
 void RethrowKept();

@@ -140,7 +140,7 @@ void RequestMaximized(const TX11Window &Window, bool Maximized) {
     XFlush(X.Server);
 }
 
-class TX11Backend final : public TOwnGlBackend {
+class TX11Backend final : public TWglBackend {
 public:
     const char *Name() const override { return "x11"; }
     bool VideoReady() const override { return X11().Server != nullptr; }

@@ -43,7 +43,7 @@ struct TX11Window final : TavrixWindow {
     double Scale = 1; // Xft.dpi's when the window was made
     bool Maximized = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
-    // --- The core's (X11Backend.cpp, X11Events.cpp, GlxContext.cpp) ---
+    // --- The core's (X11Backend.cpp, X11Events.cpp, GlContext.cpp) ----
     AnsiString Title;
     int X = 0, Y = 0;                      // where the program last put it, device pixels
     int DeviceWidth = 0, DeviceHeight = 0; // its size as the server last told, device pixels
@@ -59,7 +59,7 @@ struct TX11Window final : TavrixWindow {
 
 namespace TavrixDetail {
 
-// --- The core (X11Backend.cpp, X11Events.cpp, GlxContext.cpp) -------------------------------
+// --- The core (X11Backend.cpp, X11Events.cpp, GlContext.cpp) --------------------------------
 
 // The form window of the X window, null for none (a box's, or one already destroyed).
 TX11Window *FindX11Window(::Window Xid);
@@ -98,7 +98,7 @@ TShiftState HeldX11Modifiers();
 // After a window is replaced or destroyed: its queued steps go nowhere.
 void ForgetWheelSteps(const TX11Window &Window);
 
-// GLX (GlxContext.cpp).
+// GLX (GlContext.cpp).
 std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
                                                   const PIXELFORMATDESCRIPTOR &Request);
 // The config's visual for the X window that a window's format needs; null with the cause

@@ -1,5 +1,5 @@
 // UTF-8 on our side, UTF-16 on the system's, and the words behind GetLastError's codes.
-#include "Win32Backend.h"
+#include "../win32/Win32Backend.h"
 
 namespace Tavrix {
 inline namespace Names {

@@ -1,6 +1,6 @@
 // The user's locale, the program's name and memory advice, as Windows gives them.
+#include "../win32/Win32Backend.h"
 #include "TavrixGraphics.h"
-#include "Win32Backend.h"
 
 namespace Tavrix {
 inline namespace Names {

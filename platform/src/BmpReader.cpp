@@ -1,5 +1,5 @@
-// TBitmap and its BMP reader, in standard C++ on TRegularFile, so that every backend reads
-// bitmaps the same way; and TRegularFile's reads, which stop at the size the file had.
+// The BMP reader and TBitmap on it, in standard C++ on TRegularFile, so that every backend
+// reads bitmaps the same way.
 #include "TavrixGraphics.h"
 
 #include <algorithm>
@@ -152,16 +152,6 @@ private:
 };
 
 } // namespace
-
-std::size_t TRegularFile::Read(void *Buffer, std::size_t Count) {
-    if (FPosition >= FBytes)
-        return 0;
-    const std::size_t Read =
-        ReadAt(Buffer, static_cast<std::size_t>(std::min<std::uint64_t>(Count, FBytes - FPosition)),
-               FPosition);
-    FPosition += Read;
-    return Read;
-}
 
 struct TBitmapReader::TDecoder {
     std::unique_ptr<TRegularFile> OwnFile; // when the reader opened the file itself

@@ -1,12 +1,15 @@
 // One turn of the loop and the timers, which are thread timers of the UI thread: the system
 // puts a tick in the queue when one is due (never more than one waiting, so no burst follows a
 // slow frame), and whichever loop reads the queue runs it, a message box's included.
-#include "Win32Backend.h"
+#include "../win32/Win32Backend.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
+
+// Below, the name is the system's function again; ours is qualified.
+#undef PostQuitMessage
 
 namespace Tavrix {
 inline namespace Names {
@@ -127,4 +130,14 @@ void DropQueuedQuit() {
 
 } // namespace TavrixDetail
 } // namespace Names
+
+// The system's quit with the layer's part: the quit flag, which Application->Terminated() reads.
+namespace Win32 {
+
+void PostQuitMessage(int ExitCode) {
+    TavrixDetail::PostQuit();
+    ::PostQuitMessage(ExitCode);
+}
+
+} // namespace Win32
 } // namespace Tavrix

@@ -1,8 +1,8 @@
-// The system's pixel-format, context, swap, quit and message-box calls with the layer's part:
-// the failure's cause for LastPlatformError, the testing hooks, the quit flag, UTF-8 text, and
-// the form resource's pixel-format request: depth and stencil bits through the system's
-// ChoosePixelFormat, samples through WGL_ARB_pixel_format, whose function a context of a
-// dummy window gives; where these cannot give what is asked, the view form's own request.
+// The system's pixel-format, context and swap calls with the layer's part: the failure's cause
+// for LastPlatformError, the testing hooks, and the form resource's pixel-format request:
+// depth and stencil bits through the system's ChoosePixelFormat, samples through
+// WGL_ARB_pixel_format, whose function a context of a dummy window gives; where these cannot
+// give what is asked, the view form's own request.
 #include "Win32Backend.h"
 
 #include <GL/wglext.h>
@@ -16,8 +16,6 @@
 #undef wglCreateContext
 #undef wglMakeCurrent
 #undef SwapBuffers
-#undef PostQuitMessage
-#undef MessageBoxA
 
 namespace Tavrix {
 namespace Win32 {
@@ -212,15 +210,6 @@ BOOL SwapBuffers(HDC Dc) {
         return Failure(FALSE, "SwapBuffers", "no device context");
     BeforeSwap();
     return ::SwapBuffers(Dc) ? TRUE : Failure(FALSE, "SwapBuffers", LastErrorText());
-}
-
-void PostQuitMessage(int ExitCode) {
-    PostQuit();
-    ::PostQuitMessage(ExitCode);
-}
-
-int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type) {
-    return ShowBox({Owner, Caption ? Caption : "", Text ? Text : "", Type});
 }
 
 } // namespace Win32

@@ -1,6 +1,6 @@
 // TRegularFile on Windows: the type checked on the opened handle, never by the name.
+#include "../win32/Win32Backend.h"
 #include "TavrixGraphics.h"
-#include "Win32Backend.h"
 
 #include <algorithm>
 
