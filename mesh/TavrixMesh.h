@@ -17,9 +17,9 @@ class TTavrix;
 
 // One material's triangles: Indices[FirstIndex .. FirstIndex + IndexCount) of the mesh.
 struct TMeshPart {
-    std::string Name;            // the material's name in the file (UTF-8), may be empty
-    std::size_t FirstIndex = 0;  // into TMeshData::Indices, a multiple of 3
-    std::size_t IndexCount = 0;  // a multiple of 3
+    std::string Name;           // the material's name in the file (UTF-8), may be empty
+    std::size_t FirstIndex = 0; // into TMeshData::Indices, a multiple of 3
+    std::size_t IndexCount = 0; // a multiple of 3
     std::array<float, 4> Diffuse{0.8f, 0.8f, 0.8f, 1.0f}; // R, G, B, A in 0..1
     // The texture's file resolved against the mesh's folder, empty if none or embedded.
     AnsiString TextureFile;
@@ -33,15 +33,15 @@ struct TMeshPart {
 // A mesh as LoadMeshFile gives it. A vertex is one combination of position, normal, texture
 // coordinate and colour: an OBJ cube with face normals has 8 positions and 24 vertices.
 struct TMeshData {
-    std::vector<float> Positions;        // x, y, z per vertex
-    std::vector<float> Normals;          // x, y, z per vertex, unit length
-    std::vector<float> TexCoords;        // u, v per vertex (v up, as OpenGL's t), or empty
-    std::vector<std::uint8_t> Colors;    // R, G, B, A per vertex, or empty
-    std::vector<std::uint32_t> Indices;  // three per triangle, counter-clockwise in front
-    std::vector<TMeshPart> Parts;        // one per material, in the file's order
-    std::array<float, 3> Min{}, Max{};   // the bounds of Positions
-    std::array<float, 3> Centre{};       // (Min + Max) / 2
-    float Radius = 0;                    // the sphere about Centre that holds every vertex
+    std::vector<float> Positions;       // x, y, z per vertex
+    std::vector<float> Normals;         // x, y, z per vertex, unit length
+    std::vector<float> TexCoords;       // u, v per vertex (v up, as OpenGL's t), or empty
+    std::vector<std::uint8_t> Colors;   // R, G, B, A per vertex, or empty
+    std::vector<std::uint32_t> Indices; // three per triangle, counter-clockwise in front
+    std::vector<TMeshPart> Parts;       // one per material, in the file's order
+    std::array<float, 3> Min{}, Max{};  // the bounds of Positions
+    std::array<float, 3> Centre{};      // (Min + Max) / 2
+    float Radius = 0;                   // the sphere about Centre that holds every vertex
     std::size_t VertexCount() const { return Positions.size() / 3; }
     std::size_t TriangleCount() const { return Indices.size() / 3; }
 };
