@@ -158,6 +158,6 @@ void TTavrix::ApplyCamera(const TCamera &Camera, const AnsiString &Refusal) {
     FSpeedTheta = Camera.SpeedTheta;
     FSwobodneObrotyWygaszanie = Camera.Damping;
     FDeltaPhi = FDeltaTheta = FDeltaX = FDeltaY = 0;
-    FRotationTimer->SetEnabled(Camera.Spinning);
+    RunRotationTimer(Camera.Spinning);
     RenderFrame();
 }

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -414,7 +415,7 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         FDeltaPhi = 0;
         FDeltaTheta = 0;
         if (FSwobodneObroty && (FSpeedPhi != 0 || FSpeedTheta != 0))
-            FRotationTimer->SetEnabled(true);
+            RunRotationTimer(true);
         break;
     case WM_RBUTTONUP:
         FShiftX = FShiftX + FDeltaX;
@@ -459,12 +460,33 @@ void TTavrix::StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping)
     FSpeedTheta = SpeedTheta;
     if (Damping >= 0)
         FSwobodneObrotyWygaszanie = Damping;
-    FRotationTimer->SetEnabled(true);
+    RunRotationTimer(true);
 }
 
-// The step uses the nominal interval: late ticks make a slower turn, nothing is caught up.
+void TTavrix::RunRotationTimer(bool Run) {
+    if (Run)
+        FSpinClock = std::chrono::steady_clock::now();
+    FRotationTimer->SetEnabled(Run);
+}
+
+void TTavrix::SetSpinByTime(bool Value) {
+    if (Value && !FSpinByTime)
+        FSpinClock = std::chrono::steady_clock::now();
+    FSpinByTime = Value;
+}
+
+// Off, the step uses the nominal interval: late ticks make a slower turn, nothing is caught up.
+// By the clock, a late tick catches up, but never by more than 100 ms: a program that was
+// stopped or suspended goes on where it was.
 void TTavrix::FreeRotationTick(TObject *) {
-    const double Interval = FRotationTimer->Interval();
+    double Interval = FRotationTimer->Interval();
+    if (FSpinByTime) {
+        const auto Now = std::chrono::steady_clock::now();
+        Interval = std::min(
+            std::chrono::duration<double, std::milli>(Now - std::exchange(FSpinClock, Now))
+                .count(),
+            100.0);
+    }
     FPhi = static_cast<float>(FPhi + Interval * FSpeedPhi * 0.01);
     FTheta = static_cast<float>(FTheta + Interval * FSpeedTheta * 0.01);
     RenderFrame();

@@ -26,6 +26,7 @@
 
 #include "TavrixForms.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -140,8 +141,14 @@ public:
     // damping (a negative one keeps the current), and starts the timer.
     void StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping);
     // One tick: turns by interval × speed / 100 degrees, draws a frame, lowers the speeds by
-    // the damping and stops the timer once both are below 0.01.
+    // the damping and stops the timer once both are below 0.01. The interval is the timer's,
+    // or with SpinByTime the milliseconds since the previous tick (since the spin started or
+    // SpinByTime was switched on, for the first), at most 100.
     void FreeRotationTick(TObject *Sender);
+    // The spin by the clock (off by default): late or coarse ticks turn as far as the time
+    // that has passed, so that the speed holds on any timer; draws nothing.
+    bool SpinByTime() const { return FSpinByTime; }
+    void SetSpinByTime(bool Value);
 
     // Draws one frame and returns its pixels, read from the back buffer before the swap, each
     // of alpha 255 (opaque, as the frame is shown). Throws Exception when the form's rendering
@@ -244,6 +251,8 @@ private:
     // Makes the form's context current when another one is, so that two forms never draw into
     // each other's window; nothing for a form whose set-up did not make its context current.
     void UseOwnContext();
+    // Starts (noting the time, for SpinByTime) or stops the free rotation's timer.
+    void RunRotationTimer(bool Run);
 
     bool FContextMadeCurrent = false;         // the set-up made the form's own context current
     TTavrix *FOlderForm = nullptr;            // the next older form whose set-up did so
@@ -254,6 +263,8 @@ private:
     double FFieldOfView = DefaultFieldOfView;
     double FNearPlane = 0.3, FFarPlane = 100;
     float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
+    bool FSpinByTime = false;
+    std::chrono::steady_clock::time_point FSpinClock; // the latest tick, start or switch-on
 };
 
 } // namespace Names
