@@ -28,8 +28,15 @@ void CheckClipPlanes(const AnsiString &Operation, double Near, double Far) {
 
 const double TTavrix::DefaultFieldOfView = 2 * std::atan(0.1 / 0.3) * 180 / Pi;
 
-// The literal extents keep a form that sets nothing on exactly the frustum it always had. The
-// aspect is the drawable's, whose device pixels are the client area's at a scale of 1.
+// The literal extents keep a form that sets nothing on exactly the frustum it always had.
+TTavrix::TFrustum TTavrix::Frustum(int Width, int Height) const {
+    const float Aspect = static_cast<float>(static_cast<double>(Height) / Width);
+    const double HalfWidth =
+        FProjectionFromAngle ? FNearPlane * std::tan(FFieldOfView * Pi / 360) : 0.1;
+    return {-HalfWidth, HalfWidth, -HalfWidth * Aspect, HalfWidth * Aspect};
+}
+
+// The aspect is the drawable's, whose device pixels are the client area's at a scale of 1.
 void TTavrix::SetupProjection() {
     UseOwnContext();
     const int Width = DrawableWidth(), Height = DrawableHeight();
@@ -37,11 +44,8 @@ void TTavrix::SetupProjection() {
     glLoadIdentity();
     // An empty client area has no aspect: the projection stays the identity until it grows.
     if (Width != 0) {
-        const float Aspect = static_cast<float>(static_cast<double>(Height) / Width);
-        const double HalfWidth =
-            FProjectionFromAngle ? FNearPlane * std::tan(FFieldOfView * Pi / 360) : 0.1;
-        glFrustum(-HalfWidth, HalfWidth, -HalfWidth * Aspect, HalfWidth * Aspect, FNearPlane,
-                  FFarPlane);
+        const TFrustum View = Frustum(Width, Height);
+        glFrustum(View.Left, View.Right, View.Bottom, View.Top, FNearPlane, FFarPlane);
     }
     // The modelview matrix keeps what the last frame left: lights set up next are placed by it.
     glMatrixMode(GL_MODELVIEW);

@@ -234,18 +234,29 @@ void TTavrix::ToggleMaximized() {
 
 void TTavrix::RenderFrame() {
     UseOwnContext();
-    const TIntensities Background = Intensities(FKolorTla);
-    glClearColor(Background.Red, Background.Green, Background.Blue, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawView(true);
+    glFlush();
+    TakePendingCapture();
+    SwapBuffers(FDeviceContext);
+}
+
+// Selection mode would clear the screen's buffers all the same: passes without the
+// surroundings clear what they need themselves.
+void TTavrix::DrawView(bool Surroundings) {
+    if (Surroundings) {
+        const TIntensities Background = Intensities(FKolorTla);
+        glClearColor(Background.Red, Background.Green, Background.Blue, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glLoadIdentity();
-    if (FNieruchomyPokoj) {
+    if (Surroundings && FNieruchomyPokoj) {
         // In eye space, before the camera: the room never moves on the screen.
         const TIntensities Room = Intensities(FNieruchomyPokoj_Kolor);
         glColor3f(Room.Red, Room.Green, Room.Blue);
         DrawRoom(3.0f, 24.9f);
     }
     gluLookAt(0, 0, FDistance, 0, 0, 0, 0, 1, 0);
-    if (FShowAxes) {
+    if (Surroundings && FShowAxes) {
         glColor3ub(255, 255, 255);
         DrawAxes(1.0f);
     }
@@ -256,13 +267,10 @@ void TTavrix::RenderFrame() {
         glEnable(GL_TEXTURE_2D);
     DrawScene();
     glDisable(GL_TEXTURE_2D);
-    if (FShowAxes) {
+    if (Surroundings && FShowAxes) {
         glColor3ub(100, 100, 255);
         DrawAxes(1.0f);
     }
-    glFlush();
-    TakePendingCapture();
-    SwapBuffers(FDeviceContext);
 }
 
 void TTavrix::SetupRenderState() {

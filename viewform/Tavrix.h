@@ -159,6 +159,25 @@ public:
     // libpng: a frame of the demo takes a few tens of KB); throws Exception with the reason
     // when it cannot be captured or written.
     void SaveFrameAsPng(const AnsiString &FileName);
+    // The largest capture: each side up to MaxCaptureSide device pixels, MaxCapturePixels in
+    // all (1 GiB of pixels).
+    static constexpr int MaxCaptureSide = 32768;
+    static constexpr long long MaxCapturePixels = 1LL << 28;
+    // The current view drawn at Width x Height device pixels (the horizontal field of view
+    // kept, the vertical one from that shape) without resizing the window, swapping or showing
+    // anything: into the back buffer at most its size, otherwise into a framebuffer object
+    // where the context has the extension (ARB_framebuffer_object), or in tiles of the view drawn
+    // into the back buffer and read back. Only the view is drawn (clear, room, camera, scene,
+    // axes), nothing a RenderFrame override adds; the window's size gives exactly CaptureFrame()'s
+    // pixels. The viewport and projection are set back, the lights left as they are. Throws
+    // Exception as CaptureFrame() does, and for a size beyond the limits or memory.
+    TFrameCapture CaptureFrame(int Width, int Height);
+    // CaptureFrame(Width, Height) written as SaveFrameAsPng writes a frame.
+    void SaveFrameAsPng(const AnsiString &FileName, int Width, int Height);
+    // Captures larger than the back buffer always by tiles, also where framebuffer objects
+    // exist (off by default); draws nothing.
+    bool CaptureByTiles() const { return FCaptureByTiles; }
+    void SetCaptureByTiles(bool Value) { FCaptureByTiles = Value; }
 
     // The camera and the spin as one line, for instance "phi=30 theta=0 distance=10 shiftx=0
     // shifty=0 speedphi=10 speedtheta=0 damping=0.3 spinning=1": the angles and shift as shown
@@ -242,7 +261,17 @@ protected:
     bool FShowAxes = false;
 
 private:
+    // The projection's extents at the near plane for a drawable of Width (above 0) x Height.
+    struct TFrustum {
+        double Left, Right, Bottom, Top;
+    };
+    TFrustum Frustum(int Width, int Height) const;
     void SetupProjection();
+    // Everything of a frame but its flush and swap, under the current projection; without the
+    // surroundings only the camera and the scene: no clear, no room, no axes.
+    void DrawView(bool Surroundings);
+    // Throws the capture's Exception when the form's context cannot be current.
+    void RequireOwnContext();
     void ApplyCamera(const TCamera &Camera, const AnsiString &Refusal);
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
@@ -263,6 +292,7 @@ private:
     double FFieldOfView = DefaultFieldOfView;
     double FNearPlane = 0.3, FFarPlane = 100;
     float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
+    bool FCaptureByTiles = false;
     bool FSpinByTime = false;
     std::chrono::steady_clock::time_point FSpinClock; // the latest tick, start or switch-on
 };
