@@ -2,6 +2,7 @@
 // flush and its swap; captures of any size, drawn into a framebuffer object or in tiles of the
 // view; both written as a compressed PNG by libpng.
 #define GL_GLEXT_PROTOTYPES // the framebuffer-object calls, which Linux's libOpenGL exports
+#include "AtExit.h"
 #include "Tavrix.h"
 #include "TavrixGraphics.h"
 
@@ -14,12 +15,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 
 namespace {
+
+using TavrixViewForm::TAtExit;
 
 // What an encode holds, released however it ends: libpng leaves by longjmp on errors.
 struct TPngEncoder {
@@ -96,11 +98,7 @@ void WritePng(const TFrameCapture &Capture, const AnsiString &FileName) {
         throw Exception("Cannot write " + FileName + ": " + std::strerror(errno));
 }
 
-// Runs its action however the scope ends.
-struct TAtExit {
-    std::function<void()> Action;
-    ~TAtExit() { Action(); }
-};
+constexpr const char *CaptureRefusal = "The frame cannot be captured";
 
 // Whether the current context lists the extension (a whole word of GL_EXTENSIONS).
 bool HasExtension(const char *Name) {
@@ -212,15 +210,14 @@ double Edge(double Low, double High, int At, int Size) {
 
 } // namespace
 
-void TTavrix::RequireOwnContext() {
+void TTavrix::RequireOwnContext(const char *Refusal) {
     UseOwnContext();
     if (!FRenderContext || wglGetCurrentContext() != FRenderContext)
-        throw Exception("The frame cannot be captured: the form's rendering context is not "
-                        "current");
+        throw Exception(AnsiString(Refusal) + ": the form's rendering context is not current");
 }
 
 TFrameCapture TTavrix::CaptureFrame() {
-    RequireOwnContext();
+    RequireOwnContext(CaptureRefusal);
     TFrameCapture Capture;
     FPendingCapture = &Capture;
     try {
@@ -257,7 +254,7 @@ TFrameCapture TTavrix::CaptureFrame(int Width, int Height) {
                         std::to_string(Height) + ": each side must be 1 to " +
                         std::to_string(MaxCaptureSide) + " pixels, " +
                         std::to_string(MaxCapturePixels) + " pixels in all at most");
-    RequireOwnContext();
+    RequireOwnContext(CaptureRefusal);
     TFrameCapture Capture;
     Capture.Width = Width;
     Capture.Height = Height;

@@ -26,6 +26,7 @@
 
 #include "TavrixForms.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -190,6 +191,20 @@ public:
     // distance limits.
     void ApplyViewState(const AnsiString &State);
 
+    // The name that DrawScene gave (glLoadName or glPushName, 0 to 2^31 - 1) to the nearest
+    // object drawn within the pick region about the client pixel (X, Y) (logical pixels, the
+    // mouse's), or -1 where none lies or the nearest has none. DrawScene runs once more in
+    // selection mode, with one entry on the name stack to begin with; the room and the axes are
+    // not drawn, nothing is swapped, and the GL state (matrices, colour, texturing, matrix
+    // mode) is as before. Throws Exception when the form's context cannot be current.
+    int PickName(int X, int Y);
+    // The pick region about the pixel, logical pixels: 5 x 5 by default.
+    int PickWidth() const { return FPickWidth; }
+    int PickHeight() const { return FPickHeight; }
+    // Sets the pick region, each side 1 to 100; throws Exception, with nothing changed, on
+    // other sizes. Draws nothing.
+    void SetPickRegion(int Width, int Height);
+
     // The camera as shown (a drag in progress included) and the spin; draws nothing.
     TCamera Camera() const;
     // Applies a camera: the angles, distance and shift (ending a drag's deltas), the speeds and
@@ -270,8 +285,11 @@ private:
     // Everything of a frame but its flush and swap, under the current projection; without the
     // surroundings only the camera and the scene: no clear, no room, no axes.
     void DrawView(bool Surroundings);
-    // Throws the capture's Exception when the form's context cannot be current.
-    void RequireOwnContext();
+    // The client pixel's centre (logical pixels) in window coordinates of the drawable.
+    std::array<double, 2> DevicePoint(int X, int Y) const;
+    // Makes the form's context current, or throws Exception (the refusal, then the reason)
+    // when it cannot be.
+    void RequireOwnContext(const char *Refusal);
     void ApplyCamera(const TCamera &Camera, const AnsiString &Refusal);
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
@@ -293,6 +311,7 @@ private:
     double FNearPlane = 0.3, FFarPlane = 100;
     float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
     bool FCaptureByTiles = false;
+    int FPickWidth = 5, FPickHeight = 5;
     bool FSpinByTime = false;
     std::chrono::steady_clock::time_point FSpinClock; // the latest tick, start or switch-on
 };

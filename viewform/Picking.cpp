@@ -1,0 +1,103 @@
+// Picking: the object under a pixel by OpenGL's selection mode, the scene point under it by the
+// depth of the view drawn into the back buffer. Both passes draw the camera and the scene only
+// (no room, no axes, nothing on top of the scene) and swap nothing.
+#include "AtExit.h"
+#include "NumberText.h"
+#include "Tavrix.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using TavrixViewForm::TAtExit;
+
+constexpr const char *PickRefusal = "Cannot pick";
+
+// The name stack's entry before DrawScene loads its own: hits that carry it were drawn without
+// a name.
+constexpr GLuint NoName = 0xFFFFFFFFu;
+
+// Selection buffers grow to this many words (16 MiB) at most for a scene of many hits.
+constexpr size_t MaxSelectWords = size_t{1} << 22;
+
+// The name of the nearest hit in a selection buffer of Hits records, or -1.
+int NearestName(const std::vector<GLuint> &Buffer, GLint Hits) {
+    GLuint Nearest = 0xFFFFFFFFu, Name = NoName;
+    size_t At = 0;
+    for (GLint Hit = 0; Hit < Hits && At + 3 <= Buffer.size(); ++Hit) {
+        const GLuint Names = Buffer[At], Near = Buffer[At + 1];
+        if (At + 3 + Names > Buffer.size())
+            break;
+        if (Hit == 0 || Near < Nearest) {
+            Nearest = Near;
+            Name = Names > 0 ? Buffer[At + 3 + Names - 1] : NoName; // the innermost name
+        }
+        At += 3 + Names;
+    }
+    return static_cast<int>(Name);
+}
+
+} // namespace
+
+void TTavrix::SetPickRegion(int Width, int Height) {
+    if (!(Width >= 1 && Width <= 100 && Height >= 1 && Height <= 100))
+        throw Exception("SetPickRegion: " + TavrixViewForm::NumberText(Width) + " x " +
+                        TavrixViewForm::NumberText(Height) +
+                        " logical pixels is not within 1 to 100 each");
+    FPickWidth = Width;
+    FPickHeight = Height;
+}
+
+// The client pixel's centre in the drawable's window coordinates (device pixels, y upwards).
+std::array<double, 2> TTavrix::DevicePoint(int X, int Y) const {
+    const double Scale = ScaleFactor();
+    return {(X + 0.5) * Scale, DrawableHeight() - (Y + 0.5) * Scale};
+}
+
+int TTavrix::PickName(int X, int Y) {
+    RequireOwnContext(PickRefusal);
+    if (DrawableWidth() <= 0 || DrawableHeight() <= 0)
+        return -1;
+    const std::array<double, 2> At = DevicePoint(X, Y);
+    GLint Viewport[4] = {};
+    GLfloat Modelview[16] = {}, Projection[16] = {};
+    glGetIntegerv(GL_VIEWPORT, Viewport);
+    glGetFloatv(GL_MODELVIEW_MATRIX, Modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, Projection);
+    // Every attribute, the current colour, texturing and the matrix mode among them; the
+    // matrices by value, since DrawScene may leave its own pushes.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const TAtExit Restore{[&] {
+        glRenderMode(GL_RENDER);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(Projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(Modelview);
+        glPopAttrib();
+    }};
+    const double Scale = ScaleFactor();
+    std::vector<GLuint> Buffer(4096);
+    for (;;) {
+        glSelectBuffer(static_cast<GLsizei>(Buffer.size()), Buffer.data());
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        glPushName(NoName); // so that glLoadName works without a push of the scene's own
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPickMatrix(At[0], At[1], FPickWidth * Scale, FPickHeight * Scale, Viewport);
+        glMultMatrixf(Projection);
+        glMatrixMode(GL_MODELVIEW);
+        DrawView(false);
+        const GLint Hits = glRenderMode(GL_RENDER);
+        if (Hits >= 0)
+            return NearestName(Buffer, Hits);
+        // Overflowed: the hits are lost, so the pass runs again with more room.
+        if (Buffer.size() >= MaxSelectWords)
+            return -1;
+        Buffer.assign(Buffer.size() * 4, 0);
+    }
+}
