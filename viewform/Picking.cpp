@@ -101,3 +101,55 @@ int TTavrix::PickName(int X, int Y) {
         Buffer.assign(Buffer.size() * 4, 0);
     }
 }
+
+bool TTavrix::PickPoint(int X, int Y, std::array<double, 3> &Point) {
+    std::array<double, 3> Eye{};
+    return PickPoint(X, Y, Point, Eye);
+}
+
+// After a swap the depth buffer is undefined on EGL and not promised by WGL: the depth is read
+// from a pass of its own, drawn into the back buffer with the colour masked off.
+bool TTavrix::PickPoint(int X, int Y, std::array<double, 3> &Point, std::array<double, 3> &Eye) {
+    RequireOwnContext(PickRefusal);
+    const int Width = DrawableWidth(), Height = DrawableHeight();
+    const std::array<double, 2> At = DevicePoint(X, Y);
+    const double Column = std::floor(At[0]), Row = std::floor(At[1]);
+    if (X < 0 || Y < 0 || X >= ClientWidth() || Y >= ClientHeight() || Column < 0 ||
+        Column >= Width || Row < 0 || Row >= Height)
+        return false;
+    GLint Viewport[4] = {};
+    GLdouble Projection[16] = {}, Scene[16] = {};
+    GLfloat Modelview[16] = {};
+    glGetIntegerv(GL_VIEWPORT, Viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, Projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, Modelview);
+    GLfloat Depth = 1;
+    {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        const TAtExit Restore{[&] {
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(Modelview);
+            glPopClientAttrib();
+            glPopAttrib();
+        }};
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawView(false, Scene);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadPixels(static_cast<GLint>(Column), static_cast<GLint>(Row), 1, 1, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, &Depth);
+    }
+    if (!(Depth < 1)) // the far plane: nothing was drawn there
+        return false;
+    const double WindowX = Column + 0.5, WindowY = Row + 0.5;
+    const GLdouble Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    return gluUnProject(WindowX, WindowY, Depth, Scene, Projection, Viewport, &Point[0], &Point[1],
+                        &Point[2]) == GL_TRUE &&
+           gluUnProject(WindowX, WindowY, Depth, Identity, Projection, Viewport, &Eye[0], &Eye[1],
+                        &Eye[2]) == GL_TRUE;
+}

@@ -242,7 +242,7 @@ void TTavrix::RenderFrame() {
 
 // Selection mode would clear the screen's buffers all the same: passes without the
 // surroundings clear what they need themselves.
-void TTavrix::DrawView(bool Surroundings) {
+void TTavrix::DrawView(bool Surroundings, double *SceneModelview) {
     if (Surroundings) {
         const TIntensities Background = Intensities(FKolorTla);
         glClearColor(Background.Red, Background.Green, Background.Blue, 0.0f);
@@ -268,6 +268,8 @@ void TTavrix::DrawView(bool Surroundings) {
     // Only a centre set makes the call: a view about the origin draws what it always drew.
     if (FSceneCentre != std::array<double, 3>{})
         glTranslated(-FSceneCentre[0], -FSceneCentre[1], -FSceneCentre[2]);
+    if (SceneModelview)
+        glGetDoublev(GL_MODELVIEW_MATRIX, SceneModelview);
     DrawScene();
     glDisable(GL_TEXTURE_2D);
     if (Surroundings && FShowAxes) {

@@ -204,6 +204,13 @@ public:
     // not drawn, nothing is swapped, and the GL state (matrices, colour, texturing, matrix
     // mode) is as before. Throws Exception when the form's context cannot be current.
     int PickName(int X, int Y);
+    // Whether a scene point lies under the client pixel (X, Y) (logical pixels, the mouse's),
+    // and that point in the coordinates DrawScene draws in (the scene centre, shift and turns
+    // undone): the camera and the scene are drawn into the back buffer without a swap, and the
+    // depth at the device pixel unprojected. The room and the axes are not drawn; the
+    // modelview, viewport and projection stay as they were, and nothing is shown. Throws
+    // Exception when the form's context cannot be current.
+    bool PickPoint(int X, int Y, std::array<double, 3> &Point);
     // The pick region about the pixel, logical pixels: 5 x 5 by default.
     int PickWidth() const { return FPickWidth; }
     int PickHeight() const { return FPickHeight; }
@@ -302,8 +309,11 @@ private:
     TFrustum Frustum(int Width, int Height) const;
     void SetupProjection();
     // Everything of a frame but its flush and swap, under the current projection; without the
-    // surroundings only the camera and the scene: no clear, no room, no axes.
-    void DrawView(bool Surroundings);
+    // surroundings only the camera and the scene: no clear, no room, no axes. SceneModelview,
+    // when given, receives the modelview that DrawScene gets.
+    void DrawView(bool Surroundings, double *SceneModelview = nullptr);
+    // The scene point under the client pixel, in scene and in eye coordinates (PickPoint).
+    bool PickPoint(int X, int Y, std::array<double, 3> &Point, std::array<double, 3> &Eye);
     // The client pixel's centre (logical pixels) in window coordinates of the drawable.
     std::array<double, 2> DevicePoint(int X, int Y) const;
     // Makes the form's context current, or throws Exception (the refusal, then the reason)

@@ -3,6 +3,7 @@
 // the open.
 #pragma once
 
+#include "FormResource.h"
 #include "Tavrix.h"
 
 #include <GL/gl.h>
@@ -11,6 +12,16 @@
 class TLitSphereForm : public TTavrix {
 public:
     using TTavrix::TTavrix;
+    // A client area of 400 x 300, which fits the test display twice as large.
+    static const TFormResource &FormResource() {
+        static const TFormResource Resource = [] {
+            TFormResource R = TestSupport::Resource(40, 40, 400, 300, "Lit sphere");
+            R.ClientWidth = 400;
+            R.ClientHeight = 300;
+            return R;
+        }();
+        return Resource;
+    }
 
     void AfterConstruction() override {
         TTavrix::AfterConstruction();
@@ -25,6 +36,7 @@ public:
         glEnable(GL_LIGHT0);
     }
     void DrawScene() override {
+        glGetDoublev(GL_MODELVIEW_MATRIX, SceneMatrix);
         glPushMatrix();
         glTranslated(Centre[0], Centre[1], Centre[2]);
         glColor3ub(230, 160, 40);
@@ -37,6 +49,7 @@ public:
     double Centre[3] = {0, 0, 0};
     double Radius = 2;
     int LightSetUps = 0;
+    GLdouble SceneMatrix[16] = {}; // the modelview the latest DrawScene got
 
     using TTavrix::FDistance;
     using TTavrix::FNieruchomyPokoj;
