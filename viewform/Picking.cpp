@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -152,4 +153,30 @@ bool TTavrix::PickPoint(int X, int Y, std::array<double, 3> &Point, std::array<d
                         &Point[2]) == GL_TRUE &&
            gluUnProject(WindowX, WindowY, Depth, Identity, Projection, Viewport, &Eye[0], &Eye[1],
                         &Eye[2]) == GL_TRUE;
+}
+
+// The eye looks at the scene centre down its z axis: making the point the centre brings it to
+// the middle of the view, and its distance from the eye stays.
+void TTavrix::CentreOn(int X, int Y) {
+    std::array<double, 3> Point{}, Eye{};
+    if (!PickPoint(X, Y, Point, Eye))
+        return;
+    FSceneCentre = Point;
+    FShiftX = FShiftY = FDeltaX = FDeltaY = 0;
+    FDistance = static_cast<float>(
+        std::clamp(std::sqrt(Eye[0] * Eye[0] + Eye[1] * Eye[1] + Eye[2] * Eye[2]),
+                   double{FMinDistanceLimit}, double{FMaxDistanceLimit}));
+    if (FShowInfo)
+        ShowCameraInfo();
+    RenderFrame();
+}
+
+// The point's eye coordinates move by the change of distance along z; a shift in the screen's
+// plane of x and y times that change over the depth keeps x/z and y/z, and so its pixel.
+void TTavrix::KeepUnderPointer(const std::array<double, 3> &Eye, float DistanceBefore) {
+    if (!(Eye[2] < 0))
+        return;
+    const double Factor = (static_cast<double>(DistanceBefore) - FDistance) / Eye[2];
+    FShiftX = static_cast<float>(FShiftX + Eye[0] * Factor);
+    FShiftY = static_cast<float>(FShiftY + Eye[1] * Factor);
 }

@@ -402,6 +402,7 @@ void TTavrix::MouseMessage(const TMessage &Message) {
     case WM_MOUSEMOVE: {
         const int X = MoveCoordinate(LOWORD(Message.LParam));
         const int Y = MoveCoordinate(HIWORD(Message.LParam));
+        FPointer = {X, Y}; // the wheel's messages carry screen points
         const int Dx = X - FMouseStartX, Dy = Y - FMouseStartY;
         if (Message.WParam == MK_LBUTTON) {
             FDeltaPhi = static_cast<float>(Dx / 5.0);
@@ -436,13 +437,23 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         FDeltaX = 0;
         FDeltaY = 0;
         break;
+    case WM_LBUTTONDBLCLK:
+        if (FCentreOnDoubleClick)
+            CentreOn(LOWORD(Message.LParam), HIWORD(Message.LParam));
+        break;
     case WM_MOUSEWHEEL: {
         const int Delta = static_cast<short>(HIWORD(Message.WParam));
         if (Delta == 0)
             break; // a wheel message without a direction is no step
         const int Step = Delta / std::abs(Delta);
+        std::array<double, 3> Under{}, Eye{};
+        const bool Held = FZoomToCursor && FPointer[0] != NoPointer &&
+                          PickPoint(FPointer[0], FPointer[1], Under, Eye);
+        const float Before = FDistance;
         FDistance = static_cast<float>(std::clamp(
             (Step / 10.0 + 1) * FDistance, double{FMinDistanceLimit}, double{FMaxDistanceLimit}));
+        if (Held)
+            KeepUnderPointer(Eye, Before);
         if (FShowInfo)
             ShowCameraInfo();
         RenderFrame();

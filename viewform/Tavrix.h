@@ -105,6 +105,15 @@ public:
     float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
     void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
 
+    // A left double click on the scene makes the point under it the scene centre, with the
+    // shift cleared and the distance the eye's from that point (off by default); draws nothing.
+    bool CentreOnDoubleClick() const { return FCentreOnDoubleClick; }
+    void SetCentreOnDoubleClick(bool Value) { FCentreOnDoubleClick = Value; }
+    // A wheel step keeps the scene point under the pointer under it, shifting the view (off by
+    // default); draws nothing.
+    bool ZoomToCursor() const { return FZoomToCursor; }
+    void SetZoomToCursor(bool Value) { FZoomToCursor = Value; }
+
     // Draws one complete frame (clear, room, camera, shift and turns, the scene centre moved
     // to the origin, DrawScene between the texturing switches, axes) and swaps it onto the
     // screen at once.
@@ -314,6 +323,9 @@ private:
     void DrawView(bool Surroundings, double *SceneModelview = nullptr);
     // The scene point under the client pixel, in scene and in eye coordinates (PickPoint).
     bool PickPoint(int X, int Y, std::array<double, 3> &Point, std::array<double, 3> &Eye);
+    // The double click's centring and the wheel's shift about the point under the pointer.
+    void CentreOn(int X, int Y);
+    void KeepUnderPointer(const std::array<double, 3> &Eye, float DistanceBefore);
     // The client pixel's centre (logical pixels) in window coordinates of the drawable.
     std::array<double, 2> DevicePoint(int X, int Y) const;
     // Makes the form's context current, or throws Exception (the refusal, then the reason)
@@ -344,6 +356,9 @@ private:
     std::array<double, 3> FSceneCentre{};
     bool FCaptureByTiles = false;
     int FPickWidth = 5, FPickHeight = 5;
+    bool FCentreOnDoubleClick = false, FZoomToCursor = false;
+    static constexpr int NoPointer = -0x10000;
+    std::array<int, 2> FPointer{NoPointer, NoPointer}; // the latest move's client point
     bool FSpinByTime = false;
     std::chrono::steady_clock::time_point FSpinClock; // the latest tick, start or switch-on
 };
