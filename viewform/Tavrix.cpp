@@ -507,8 +507,7 @@ void TTavrix::FreeRotationTick(TObject *) {
     if (FSpinByTime) {
         const auto Now = std::chrono::steady_clock::now();
         Interval = std::min(
-            std::chrono::duration<double, std::milli>(Now - std::exchange(FSpinClock, Now))
-                .count(),
+            std::chrono::duration<double, std::milli>(Now - std::exchange(FSpinClock, Now)).count(),
             100.0);
     }
     FPhi = static_cast<float>(FPhi + Interval * FSpeedPhi * 0.01);
