@@ -53,17 +53,10 @@ void TTavrix::SetPickRegion(int Width, int Height) {
     FPickHeight = Height;
 }
 
-// The client pixel's centre in the drawable's window coordinates (device pixels, y upwards).
-std::array<double, 2> TTavrix::DevicePoint(int X, int Y) const {
-    const double Scale = ScaleFactor();
-    return {(X + 0.5) * Scale, DrawableHeight() - (Y + 0.5) * Scale};
-}
-
 int TTavrix::PickName(int X, int Y) {
     RequireOwnContext(PickRefusal);
     if (DrawableWidth() <= 0 || DrawableHeight() <= 0)
         return -1;
-    const std::array<double, 2> At = DevicePoint(X, Y);
     GLint Viewport[4] = {};
     GLfloat Modelview[16] = {}, Projection[16] = {};
     glGetIntegerv(GL_VIEWPORT, Viewport);
@@ -80,7 +73,9 @@ int TTavrix::PickName(int X, int Y) {
         glLoadMatrixf(Modelview);
         glPopAttrib();
     }};
+    // The logical pixel's centre in the drawable's window coordinates (y upwards).
     const double Scale = ScaleFactor();
+    const double CentreX = (X + 0.5) * Scale, CentreY = DrawableHeight() - (Y + 0.5) * Scale;
     std::vector<GLuint> Buffer(4096);
     for (;;) {
         glSelectBuffer(static_cast<GLsizei>(Buffer.size()), Buffer.data());
@@ -89,7 +84,7 @@ int TTavrix::PickName(int X, int Y) {
         glPushName(NoName); // so that glLoadName works without a push of the scene's own
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPickMatrix(At[0], At[1], FPickWidth * Scale, FPickHeight * Scale, Viewport);
+        gluPickMatrix(CentreX, CentreY, FPickWidth * Scale, FPickHeight * Scale, Viewport);
         glMultMatrixf(Projection);
         glMatrixMode(GL_MODELVIEW);
         DrawView(false);
@@ -113,8 +108,11 @@ bool TTavrix::PickPoint(int X, int Y, std::array<double, 3> &Point) {
 bool TTavrix::PickPoint(int X, int Y, std::array<double, 3> &Point, std::array<double, 3> &Eye) {
     RequireOwnContext(PickRefusal);
     const int Width = DrawableWidth(), Height = DrawableHeight();
-    const std::array<double, 2> At = DevicePoint(X, Y);
-    const double Column = std::floor(At[0]), Row = std::floor(At[1]);
+    // The device pixel under the logical one's centre, counted from the top, then as OpenGL
+    // counts rows.
+    const double Scale = ScaleFactor();
+    const double Column = std::floor((X + 0.5) * Scale);
+    const double Row = Height - 1 - std::floor((Y + 0.5) * Scale);
     if (X < 0 || Y < 0 || X >= ClientWidth() || Y >= ClientHeight() || Column < 0 ||
         Column >= Width || Row < 0 || Row >= Height)
         return false;

@@ -326,8 +326,6 @@ private:
     // The double click's centring and the wheel's shift about the point under the pointer.
     void CentreOn(int X, int Y);
     void KeepUnderPointer(const std::array<double, 3> &Eye, float DistanceBefore);
-    // The client pixel's centre (logical pixels) in window coordinates of the drawable.
-    std::array<double, 2> DevicePoint(int X, int Y) const;
     // Makes the form's context current, or throws Exception (the refusal, then the reason)
     // when it cannot be.
     void RequireOwnContext(const char *Refusal);
