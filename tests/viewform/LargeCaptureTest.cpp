@@ -70,23 +70,30 @@ TDifference Compare(const TFrameCapture &A, const TFrameCapture &B) {
     return Difference;
 }
 
+// Twice and four times the window's size, and a size of part tiles at the right and the top.
+struct TLargeSize {
+    int Halves, ExtraRows; // the width and the height in halves of the window's, rows beyond
+};
+
 TEST_F(LargeCapture, InTilesIsTheFramebufferObjectsPictureWithoutSeams) {
     if (!HasFramebufferObjects())
         GTEST_SKIP() << "no GL_ARB_framebuffer_object here";
-    for (const int Times : {2, 4}) {
-        SCOPED_TRACE(Times);
+    const TLargeSize Sizes[] = {{4, 0}, {8, 0}, {5, 1}};
+    for (const auto &Size : Sizes) {
+        const int Wide = Size.Halves * Width / 2, High = Size.Halves * Height / 2 + Size.ExtraRows;
+        SCOPED_TRACE(testing::Message() << Wide << " x " << High);
         Frames().Reset();
         Form->SetCaptureByTiles(false);
-        const TFrameCapture Single = Form->CaptureFrame(Times * Width, Times * Height);
+        const TFrameCapture Single = Form->CaptureFrame(Wide, High);
         Form->SetCaptureByTiles(true);
-        const TFrameCapture Tiled = Form->CaptureFrame(Times * Width, Times * Height);
+        const TFrameCapture Tiled = Form->CaptureFrame(Wide, High);
         EXPECT_EQ(Frames().Count, 0) << "a capture was swapped onto the screen";
-        ASSERT_EQ(Tiled.Width, Times * Width);
-        ASSERT_EQ(Tiled.Height, Times * Height);
+        ASSERT_EQ(Tiled.Width, Wide);
+        ASSERT_EQ(Tiled.Height, High);
         ASSERT_EQ(Single.Rgba.size(), Tiled.Rgba.size());
         const TDifference Difference = Compare(Single, Tiled);
         EXPECT_LE(Difference.Largest, 1) << Difference.Pixels << " pixels differ";
-        RecordProperty("differing_pixels_" + std::to_string(Times), Difference.Pixels);
+        RecordProperty("differing_pixels_" + std::to_string(Wide), Difference.Pixels);
     }
 }
 
