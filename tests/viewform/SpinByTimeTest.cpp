@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -29,21 +30,31 @@ struct TSpinRun {
     int Ticks = 0;
 };
 
+// Runs the real loop for about Time with the form's timer driving its ticks, each held back by
+// Delay before it runs. The last tick stops the timer: a Windows timer whose handler takes
+// longer than its interval is due again at once, and the loop would find no end of messages.
+void RunTicks(TSpinForm &Form, std::chrono::milliseconds Time, std::chrono::milliseconds Delay,
+              const std::function<void()> &OnTick) {
+    const auto End = Clock::now() + Time;
+    Form.FRotationTimer->SetOnTimer([&, End, Delay](TObject *Sender) {
+        std::this_thread::sleep_for(Delay);
+        OnTick();
+        Form.FreeRotationTick(Sender);
+        if (Clock::now() >= End)
+            Form.FRotationTimer->SetEnabled(false);
+    });
+    Form.StartFreeRotation(10, 0, 0);
+    ASSERT_TRUE(
+        TavrixTesting::RunUntil([&] { return !Form.FRotationTimer->Enabled(); }, Time + 10s));
+}
+
 // A second of the real loop with the demo's spin (100 degrees a second by the nominal ticks),
 // each tick held back by Delay before it runs.
 TSpinRun Spin(std::chrono::milliseconds Delay, bool ByTime) {
     const auto Form = TestSupport::MakeForm<TSpinForm>();
     Form->SetSpinByTime(ByTime);
-    std::vector<Clock::time_point> Ticks;
-    Form->FRotationTimer->SetOnTimer([&](TObject *Sender) {
-        std::this_thread::sleep_for(Delay);
-        Ticks.push_back(Clock::now());
-        Form->FreeRotationTick(Sender);
-    });
-    Ticks.push_back(Clock::now());
-    Form->StartFreeRotation(10, 0, 0);
-    TavrixTesting::RunUntil([] { return false; }, 1s);
-    Form->FRotationTimer->SetEnabled(false);
+    std::vector<Clock::time_point> Ticks{Clock::now()};
+    RunTicks(*Form, 1s, Delay, [&] { Ticks.push_back(Clock::now()); });
     // A tick later than 100 ms (a machine too busy) counts for 100 ms, as the spin counts it.
     double Milliseconds = 0;
     for (size_t Tick = 1; Tick < Ticks.size(); ++Tick)
@@ -65,14 +76,7 @@ TEST(SpinByTime, OffEveryTickTurnsByTheNominalIntervalHoweverLate) {
     const auto Form = TestSupport::MakeForm<TSpinForm>();
     EXPECT_FALSE(Form->SpinByTime());
     int Ticks = 0;
-    Form->FRotationTimer->SetOnTimer([&](TObject *Sender) {
-        std::this_thread::sleep_for(25ms);
-        ++Ticks;
-        Form->FreeRotationTick(Sender);
-    });
-    Form->StartFreeRotation(10, 0, 0);
-    TavrixTesting::RunUntil([] { return false; }, 300ms);
-    Form->FRotationTimer->SetEnabled(false);
+    RunTicks(*Form, 300ms, 25ms, [&] { ++Ticks; });
     ASSERT_GT(Ticks, 0);
     EXPECT_FLOAT_EQ(Form->FPhi, static_cast<float>(Ticks)); // a degree a tick
 }
