@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -70,15 +71,22 @@ TEST(SpinByTime, LateTicksTurnByTheSameAnglePerSecondAsPromptOnes) {
     EXPECT_LT(Late.Ticks * 3, Prompt.Ticks * 2) << "the ticks were not held back";
     EXPECT_NEAR(Prompt.DegreesPerSecond, 100, 2);
     EXPECT_NEAR(Late.DegreesPerSecond, Prompt.DegreesPerSecond, 0.02 * Prompt.DegreesPerSecond);
+    RecordProperty("prompt_degrees_per_second", std::to_string(Prompt.DegreesPerSecond));
+    RecordProperty("late_degrees_per_second", std::to_string(Late.DegreesPerSecond));
 }
 
 TEST(SpinByTime, OffEveryTickTurnsByTheNominalIntervalHoweverLate) {
     const auto Form = TestSupport::MakeForm<TSpinForm>();
     EXPECT_FALSE(Form->SpinByTime());
     int Ticks = 0;
+    const auto Started = Clock::now();
     RunTicks(*Form, 300ms, 25ms, [&] { ++Ticks; });
     ASSERT_GT(Ticks, 0);
     EXPECT_FLOAT_EQ(Form->FPhi, static_cast<float>(Ticks)); // a degree a tick
+    // The turn in real time: below 40 degrees a second with ticks 25 ms late, not 100.
+    RecordProperty(
+        "degrees_per_second",
+        std::to_string(Form->FPhi / std::chrono::duration<double>(Clock::now() - Started).count()));
 }
 
 TEST(SpinByTime, TheFirstTickCountsFromTheStartAndAStallCountsFor100Milliseconds) {
