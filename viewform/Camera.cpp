@@ -35,8 +35,15 @@ void CheckCentre(const AnsiString &Operation, const std::array<double, 3> &Centr
 
 const double TTavrix::DefaultFieldOfView = 2 * std::atan(0.1 / 0.3) * 180 / Pi;
 
-// The literal extents keep a form that sets nothing on exactly the frustum it always had. The
-// aspect is the drawable's, whose device pixels are the client area's at a scale of 1.
+// The literal extents keep a form that sets nothing on exactly the frustum it always had.
+TTavrix::TFrustum TTavrix::Frustum(int Width, int Height) const {
+    const float Aspect = static_cast<float>(static_cast<double>(Height) / Width);
+    const double HalfWidth =
+        FProjectionFromAngle ? FNearPlane * std::tan(FFieldOfView * Pi / 360) : 0.1;
+    return {-HalfWidth, HalfWidth, -HalfWidth * Aspect, HalfWidth * Aspect};
+}
+
+// The aspect is the drawable's, whose device pixels are the client area's at a scale of 1.
 void TTavrix::SetupProjection() {
     UseOwnContext();
     const int Width = DrawableWidth(), Height = DrawableHeight();
@@ -44,11 +51,8 @@ void TTavrix::SetupProjection() {
     glLoadIdentity();
     // An empty client area has no aspect: the projection stays the identity until it grows.
     if (Width != 0) {
-        const float Aspect = static_cast<float>(static_cast<double>(Height) / Width);
-        const double HalfWidth =
-            FProjectionFromAngle ? FNearPlane * std::tan(FFieldOfView * Pi / 360) : 0.1;
-        glFrustum(-HalfWidth, HalfWidth, -HalfWidth * Aspect, HalfWidth * Aspect, FNearPlane,
-                  FFarPlane);
+        const TFrustum View = Frustum(Width, Height);
+        glFrustum(View.Left, View.Right, View.Bottom, View.Top, FNearPlane, FFarPlane);
     }
     // The modelview matrix keeps what the last frame left: lights set up next are placed by it.
     glMatrixMode(GL_MODELVIEW);
@@ -186,6 +190,6 @@ void TTavrix::ApplyCamera(const TCamera &Camera, const AnsiString &Refusal) {
     FSwobodneObrotyWygaszanie = Camera.Damping;
     FSceneCentre = Camera.Centre;
     FDeltaPhi = FDeltaTheta = FDeltaX = FDeltaY = 0;
-    FRotationTimer->SetEnabled(Camera.Spinning);
+    RunRotationTimer(Camera.Spinning);
     RenderFrame();
 }

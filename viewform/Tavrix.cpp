@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -233,18 +234,29 @@ void TTavrix::ToggleMaximized() {
 
 void TTavrix::RenderFrame() {
     UseOwnContext();
-    const TIntensities Background = Intensities(FKolorTla);
-    glClearColor(Background.Red, Background.Green, Background.Blue, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawView(true);
+    glFlush();
+    TakePendingCapture();
+    SwapBuffers(FDeviceContext);
+}
+
+// Selection mode would clear the screen's buffers all the same: passes without the
+// surroundings clear what they need themselves.
+void TTavrix::DrawView(bool Surroundings, double *SceneModelview) {
+    if (Surroundings) {
+        const TIntensities Background = Intensities(FKolorTla);
+        glClearColor(Background.Red, Background.Green, Background.Blue, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glLoadIdentity();
-    if (FNieruchomyPokoj) {
+    if (Surroundings && FNieruchomyPokoj) {
         // In eye space, before the camera: the room never moves on the screen.
         const TIntensities Room = Intensities(FNieruchomyPokoj_Kolor);
         glColor3f(Room.Red, Room.Green, Room.Blue);
         DrawRoom(3.0f, 24.9f);
     }
     gluLookAt(0, 0, FDistance, 0, 0, 0, 0, 1, 0);
-    if (FShowAxes) {
+    if (Surroundings && FShowAxes) {
         glColor3ub(255, 255, 255);
         DrawAxes(1.0f);
     }
@@ -256,15 +268,14 @@ void TTavrix::RenderFrame() {
     // Only a centre set makes the call: a view about the origin draws what it always drew.
     if (FSceneCentre != std::array<double, 3>{})
         glTranslated(-FSceneCentre[0], -FSceneCentre[1], -FSceneCentre[2]);
+    if (SceneModelview)
+        glGetDoublev(GL_MODELVIEW_MATRIX, SceneModelview);
     DrawScene();
     glDisable(GL_TEXTURE_2D);
-    if (FShowAxes) {
+    if (Surroundings && FShowAxes) {
         glColor3ub(100, 100, 255);
         DrawAxes(1.0f);
     }
-    glFlush();
-    TakePendingCapture();
-    SwapBuffers(FDeviceContext);
 }
 
 void TTavrix::SetupRenderState() {
@@ -391,6 +402,7 @@ void TTavrix::MouseMessage(const TMessage &Message) {
     case WM_MOUSEMOVE: {
         const int X = MoveCoordinate(LOWORD(Message.LParam));
         const int Y = MoveCoordinate(HIWORD(Message.LParam));
+        FPointer = {X, Y}; // the wheel's messages carry screen points
         const int Dx = X - FMouseStartX, Dy = Y - FMouseStartY;
         if (Message.WParam == MK_LBUTTON) {
             FDeltaPhi = static_cast<float>(Dx / 5.0);
@@ -417,7 +429,7 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         FDeltaPhi = 0;
         FDeltaTheta = 0;
         if (FSwobodneObroty && (FSpeedPhi != 0 || FSpeedTheta != 0))
-            FRotationTimer->SetEnabled(true);
+            RunRotationTimer(true);
         break;
     case WM_RBUTTONUP:
         FShiftX = FShiftX + FDeltaX;
@@ -425,13 +437,23 @@ void TTavrix::MouseMessage(const TMessage &Message) {
         FDeltaX = 0;
         FDeltaY = 0;
         break;
+    case WM_LBUTTONDBLCLK:
+        if (FCentreOnDoubleClick)
+            CentreOn(LOWORD(Message.LParam), HIWORD(Message.LParam));
+        break;
     case WM_MOUSEWHEEL: {
         const int Delta = static_cast<short>(HIWORD(Message.WParam));
         if (Delta == 0)
             break; // a wheel message without a direction is no step
         const int Step = Delta / std::abs(Delta);
+        std::array<double, 3> Under{}, Eye{};
+        const bool Held = FZoomToCursor && FPointer[0] != NoPointer &&
+                          PickPoint(FPointer[0], FPointer[1], Under, Eye);
+        const float Before = FDistance;
         FDistance = static_cast<float>(std::clamp(
             (Step / 10.0 + 1) * FDistance, double{FMinDistanceLimit}, double{FMaxDistanceLimit}));
+        if (Held)
+            KeepUnderPointer(Eye, Before);
         if (FShowInfo)
             ShowCameraInfo();
         RenderFrame();
@@ -462,12 +484,32 @@ void TTavrix::StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping)
     FSpeedTheta = SpeedTheta;
     if (Damping >= 0)
         FSwobodneObrotyWygaszanie = Damping;
-    FRotationTimer->SetEnabled(true);
+    RunRotationTimer(true);
 }
 
-// The step uses the nominal interval: late ticks make a slower turn, nothing is caught up.
+void TTavrix::RunRotationTimer(bool Run) {
+    if (Run)
+        FSpinClock = std::chrono::steady_clock::now();
+    FRotationTimer->SetEnabled(Run);
+}
+
+void TTavrix::SetSpinByTime(bool Value) {
+    if (Value && !FSpinByTime)
+        FSpinClock = std::chrono::steady_clock::now();
+    FSpinByTime = Value;
+}
+
+// Off, the step uses the nominal interval: late ticks make a slower turn, nothing is caught up.
+// By the clock, a late tick catches up, but never by more than 100 ms: a program that was
+// stopped or suspended goes on where it was.
 void TTavrix::FreeRotationTick(TObject *) {
-    const double Interval = FRotationTimer->Interval();
+    double Interval = FRotationTimer->Interval();
+    if (FSpinByTime) {
+        const auto Now = std::chrono::steady_clock::now();
+        Interval = std::min(
+            std::chrono::duration<double, std::milli>(Now - std::exchange(FSpinClock, Now)).count(),
+            100.0);
+    }
     FPhi = static_cast<float>(FPhi + Interval * FSpeedPhi * 0.01);
     FTheta = static_cast<float>(FTheta + Interval * FSpeedTheta * 0.01);
     RenderFrame();

@@ -27,6 +27,7 @@
 #include "TavrixForms.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -104,6 +105,15 @@ public:
     float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
     void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
 
+    // A left double click on the scene makes the point under it the scene centre, with the
+    // shift cleared and the distance the eye's from that point (off by default); draws nothing.
+    bool CentreOnDoubleClick() const { return FCentreOnDoubleClick; }
+    void SetCentreOnDoubleClick(bool Value) { FCentreOnDoubleClick = Value; }
+    // A wheel step keeps the scene point under the pointer under it, shifting the view (off by
+    // default); draws nothing.
+    bool ZoomToCursor() const { return FZoomToCursor; }
+    void SetZoomToCursor(bool Value) { FZoomToCursor = Value; }
+
     // Draws one complete frame (clear, room, camera, shift and turns, the scene centre moved
     // to the origin, DrawScene between the texturing switches, axes) and swaps it onto the
     // screen at once.
@@ -143,8 +153,14 @@ public:
     // damping (a negative one keeps the current), and starts the timer.
     void StartFreeRotation(float SpeedPhi, float SpeedTheta, float Damping);
     // One tick: turns by interval × speed / 100 degrees, draws a frame, lowers the speeds by
-    // the damping and stops the timer once both are below 0.01.
+    // the damping and stops the timer once both are below 0.01. The interval is the timer's,
+    // or with SpinByTime the milliseconds since the previous tick (since the spin started or
+    // SpinByTime was switched on, for the first), at most 100.
     void FreeRotationTick(TObject *Sender);
+    // The spin by the clock (off by default): late or coarse ticks turn as far as the time
+    // that has passed, so that the speed holds on any timer; draws nothing.
+    bool SpinByTime() const { return FSpinByTime; }
+    void SetSpinByTime(bool Value);
 
     // Draws one frame and returns its pixels, read from the back buffer before the swap, each
     // of alpha 255 (opaque, as the frame is shown). Throws Exception when the form's rendering
@@ -155,6 +171,25 @@ public:
     // libpng: a frame of the demo takes a few tens of KB); throws Exception with the reason
     // when it cannot be captured or written.
     void SaveFrameAsPng(const AnsiString &FileName);
+    // The largest capture: each side up to MaxCaptureSide device pixels, MaxCapturePixels in
+    // all (1 GiB of pixels).
+    static constexpr int MaxCaptureSide = 32768;
+    static constexpr long long MaxCapturePixels = 1LL << 28;
+    // The current view drawn at Width x Height device pixels (the horizontal field of view
+    // kept, the vertical one from that shape) without resizing the window, swapping or showing
+    // anything: into the back buffer at most its size, otherwise into a framebuffer object
+    // where the context has the extension (ARB_framebuffer_object), or in tiles of the view drawn
+    // into the back buffer and read back. Only the view is drawn (clear, room, camera, scene,
+    // axes), nothing a RenderFrame override adds; the window's size gives exactly CaptureFrame()'s
+    // pixels. The viewport and projection are set back, the lights left as they are. Throws
+    // Exception as CaptureFrame() does, and for a size beyond the limits or memory.
+    TFrameCapture CaptureFrame(int Width, int Height);
+    // CaptureFrame(Width, Height) written as SaveFrameAsPng writes a frame.
+    void SaveFrameAsPng(const AnsiString &FileName, int Width, int Height);
+    // Captures larger than the back buffer always by tiles, also where framebuffer objects
+    // exist (off by default); draws nothing.
+    bool CaptureByTiles() const { return FCaptureByTiles; }
+    void SetCaptureByTiles(bool Value) { FCaptureByTiles = Value; }
 
     // The camera and the spin as one line, for instance "phi=30 theta=0 distance=10 shiftx=0
     // shifty=0 speedphi=10 speedtheta=0 damping=0.3 spinning=1": the angles and shift as shown
@@ -170,6 +205,27 @@ public:
     // distance limits. The centre keys go together and may all be left out: the centre is then
     // the origin.
     void ApplyViewState(const AnsiString &State);
+
+    // The name that DrawScene gave (glLoadName or glPushName, 0 to 2^31 - 1) to the nearest
+    // object drawn within the pick region about the client pixel (X, Y) (logical pixels, the
+    // mouse's), or -1 where none lies or the nearest has none. DrawScene runs once more in
+    // selection mode, with one entry on the name stack to begin with; the room and the axes are
+    // not drawn, nothing is swapped, and the GL state (matrices, colour, texturing, matrix
+    // mode) is as before. Throws Exception when the form's context cannot be current.
+    int PickName(int X, int Y);
+    // Whether a scene point lies under the client pixel (X, Y) (logical pixels, the mouse's),
+    // and that point in the coordinates DrawScene draws in (the scene centre, shift and turns
+    // undone): the camera and the scene are drawn into the back buffer without a swap, and the
+    // depth at the device pixel unprojected. The room and the axes are not drawn; the
+    // modelview, viewport and projection stay as they were, and nothing is shown. Throws
+    // Exception when the form's context cannot be current.
+    bool PickPoint(int X, int Y, std::array<double, 3> &Point);
+    // The pick region about the pixel, logical pixels: 5 x 5 by default.
+    int PickWidth() const { return FPickWidth; }
+    int PickHeight() const { return FPickHeight; }
+    // Sets the pick region, each side 1 to 100; throws Exception, with nothing changed, on
+    // other sizes. Draws nothing.
+    void SetPickRegion(int Width, int Height);
 
     // The camera as shown (a drag in progress included) and the spin; draws nothing.
     TCamera Camera() const;
@@ -255,7 +311,24 @@ protected:
     bool FShowAxes = false;
 
 private:
+    // The projection's extents at the near plane for a drawable of Width (above 0) x Height.
+    struct TFrustum {
+        double Left, Right, Bottom, Top;
+    };
+    TFrustum Frustum(int Width, int Height) const;
     void SetupProjection();
+    // Everything of a frame but its flush and swap, under the current projection; without the
+    // surroundings only the camera and the scene: no clear, no room, no axes. SceneModelview,
+    // when given, receives the modelview that DrawScene gets.
+    void DrawView(bool Surroundings, double *SceneModelview = nullptr);
+    // The scene point under the client pixel, in scene and in eye coordinates (PickPoint).
+    bool PickPoint(int X, int Y, std::array<double, 3> &Point, std::array<double, 3> &Eye);
+    // The double click's centring and the wheel's shift about the point under the pointer.
+    void CentreOn(int X, int Y);
+    void KeepUnderPointer(const std::array<double, 3> &Eye, float DistanceBefore);
+    // Makes the form's context current, or throws Exception (the refusal, then the reason)
+    // when it cannot be.
+    void RequireOwnContext(const char *Refusal);
     void ApplyCamera(const TCamera &Camera, const AnsiString &Refusal);
     void FrameSphere(const AnsiString &Operation, const std::array<double, 3> &Centre,
                      double Radius);
@@ -266,6 +339,8 @@ private:
     // Makes the form's context current when another one is, so that two forms never draw into
     // each other's window; nothing for a form whose set-up did not make its context current.
     void UseOwnContext();
+    // Starts (noting the time, for SpinByTime) or stops the free rotation's timer.
+    void RunRotationTimer(bool Run);
 
     bool FContextMadeCurrent = false;         // the set-up made the form's own context current
     TTavrix *FOlderForm = nullptr;            // the next older form whose set-up did so
@@ -277,6 +352,13 @@ private:
     double FNearPlane = 0.3, FFarPlane = 100;
     float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
     std::array<double, 3> FSceneCentre{};
+    bool FCaptureByTiles = false;
+    int FPickWidth = 5, FPickHeight = 5;
+    bool FCentreOnDoubleClick = false, FZoomToCursor = false;
+    static constexpr int NoPointer = -0x10000;
+    std::array<int, 2> FPointer{NoPointer, NoPointer}; // the latest move's client point
+    bool FSpinByTime = false;
+    std::chrono::steady_clock::time_point FSpinClock; // the latest tick, start or switch-on
 };
 
 } // namespace Names
