@@ -73,6 +73,7 @@
     CALL(SDL_UpdateWindowSurface)                                                                  \
     CALL(SDL_UpperBlit)                                                                            \
     CALL(SDL_WaitEventTimeout)                                                                     \
+    CALL(SDL_free)                                                                                 \
     CALL(SDL_strcasecmp)                                                                           \
     CALL(SDL_strcmp)
 
@@ -159,6 +160,7 @@ bool SdlLoaded();
 #define SDL_UpdateWindowSurface (::Tavrix::TavrixDetail::SdlCalls().SDL_UpdateWindowSurface)
 #define SDL_UpperBlit (::Tavrix::TavrixDetail::SdlCalls().SDL_UpperBlit)
 #define SDL_WaitEventTimeout (::Tavrix::TavrixDetail::SdlCalls().SDL_WaitEventTimeout)
+#define SDL_free (::Tavrix::TavrixDetail::SdlCalls().SDL_free)
 #define SDL_strcasecmp (::Tavrix::TavrixDetail::SdlCalls().SDL_strcasecmp)
 #define SDL_strcmp (::Tavrix::TavrixDetail::SdlCalls().SDL_strcmp)
 #endif

@@ -1,0 +1,64 @@
+// SDL's drop events (Wayland, SDL's X11): the files of one drop, which SDL reports one event a
+// file between SDL_DROPBEGIN and SDL_DROPCOMPLETE, become one WM_DROPFILES for a window that
+// takes files. SDL makes every window a drop target: the drops on the others are dropped here.
+// SDL tells no point of a drop; DragQueryPoint gives 0,0 (TavrixWin32.h).
+#include "Sdl2Backend.h"
+
+#include <optional>
+
+namespace Tavrix {
+inline namespace Names {
+namespace TavrixDetail {
+namespace {
+
+// The drop being gathered: SDL reports one at a time, from a single pointer.
+struct TPendingDrop {
+    Uint32 WindowId = 0;
+    std::vector<std::string> Files;
+    std::size_t Bytes = 0;
+};
+std::optional<TPendingDrop> GPending;
+
+void Complete(Uint32 WindowId) {
+    if (!GPending || GPending->WindowId != WindowId)
+        return;
+    std::vector<std::string> Files = std::move(GPending->Files);
+    GPending.reset();
+    auto *Window = dynamic_cast<TSdlWindow *>(TargetOf(WindowId));
+    if (!Window || !Window->AcceptsFiles || InputBlocked())
+        return;
+    const TModifierOverride Real(std::nullopt);
+    try {
+        DeliverDrop(*Window, std::move(Files), 0, 0, true);
+    } catch (...) {
+        HandleDispatchException();
+    }
+}
+
+} // namespace
+
+bool TakeDropEvent(const SDL_Event &Event) {
+    switch (Event.type) {
+    case SDL_DROPBEGIN: GPending = TPendingDrop{Event.drop.windowID, {}, 0}; return true;
+    case SDL_DROPFILE:
+        if (!GPending || GPending->WindowId != Event.drop.windowID)
+            GPending = TPendingDrop{Event.drop.windowID, {}, 0}; // a driver without a begin
+        if (Event.drop.file) {
+            const std::string File = Event.drop.file;
+            if (GPending->Files.size() < MaxDroppedFiles &&
+                GPending->Bytes + File.size() <= MaxDropListBytes) {
+                GPending->Bytes += File.size();
+                GPending->Files.push_back(File);
+            }
+        }
+        SDL_free(Event.drop.file);
+        return true;
+    case SDL_DROPTEXT: SDL_free(Event.drop.file); return true; // text is no file
+    case SDL_DROPCOMPLETE: Complete(Event.drop.windowID); return true;
+    default: return false;
+    }
+}
+
+} // namespace TavrixDetail
+} // namespace Names
+} // namespace Tavrix
