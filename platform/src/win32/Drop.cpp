@@ -28,6 +28,7 @@ LRESULT DeliverDroppedFiles(TFormWindow &Data, WPARAM WParam) {
 }
 
 } // namespace TavrixDetail
+} // namespace Names
 
 namespace Win32 {
 
@@ -43,5 +44,4 @@ UINT DragQueryFileA(HDROP Drop, UINT Index, char *Buffer, UINT Size) {
 }
 
 } // namespace Win32
-} // namespace Names
 } // namespace Tavrix
