@@ -1,13 +1,17 @@
 // Files dropped on a form: WM_DROPFILES and the calls that read its HDROP, the text/uri-list of
 // X11 and Wayland sources decoded (through the testing hook), and real drops from an XDND source
 // of the tests' own (tests/support/XdndSource.cpp) on the native X11 backend and on SDL's X11
-// driver (TAVRIX_BACKEND=sdl2), whose drops tell no point: there it is 0,0.
+// driver (TAVRIX_BACKEND=sdl2), whose drops tell no point: there it is 0,0; on Wayland from a
+// data-device source of the tests' own (tests/support/WaylandDragSource.c) under a nested
+// weston, onto the drop probe.
 #include "ChildProgram.h"
+#include "NestedWeston.h"
 #include "RecordingForm.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -264,5 +268,68 @@ TEST_F(XdndDropTest, SourceThatNeverGivesItsListIsGivenUpAndTheNextDropWorks) {
     ASSERT_EQ(Drops.size(), 1u) << Next;
     EXPECT_EQ(Drops[0].Files, std::vector<std::string>{"/tmp/next.txt"});
 }
+
+// --- A real drop on Wayland ------------------------------------------------------------------
+
+#ifdef TAVRIX_BACKEND_SDL2
+// Waits until the program has written Text; false when it did not within the time.
+bool WaitForOutput(const TestSupport::TChildProgram &Program, const std::string &Text) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Program.Output().find(Text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= Deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The source's window covers weston's output and takes the press in its middle; once the drag
+// has started it shows nothing, and the held pointer moves on over the probe's window, which
+// lies under the middle wherever weston has put it.
+TEST(DropOnWaylandTest, DropFromADataDeviceSourceGivesItsNamesAtZeroZero) {
+    using TestSupport::TNestedWeston;
+    if (!TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+    TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
+    TestSupport::TChildProgram Probe({TAVRIX_DROP_PROBE}, {"DISPLAY"}, Weston.ProgramEnvironment());
+    ASSERT_TRUE(WaitForOutput(Probe, "painted drop probe")) << Probe.Output();
+    TestSupport::TChildProgram Source(
+        {TAVRIX_WAYLAND_DRAG_SOURCE, std::to_string(TNestedWeston::Width),
+         std::to_string(TNestedWeston::Height),
+         "file:///tmp/my%20scans/%C5%81%C3%B3d%C5%BA%20map.png",
+         "file:///tmp/za%C5%BC%C3%B3%C5%82%C4%87%20g%C4%99%C5%9Bl%C4%85.ply",
+         "file:///tmp/plain%20name.stl"},
+        {"DISPLAY"}, {"WAYLAND_DISPLAY=" + Weston.Socket()});
+    ASSERT_TRUE(WaitForOutput(Source, "ready")) << Source.Output();
+    const XTools::TCommandResult Found =
+        XTools::SearchWindows("--onlyvisible --class '^Weston Compositor$'");
+    ASSERT_TRUE(Found.Succeeded) << "no window of weston's";
+    const std::string Desktop = Found.Output.substr(0, Found.Output.find('\n'));
+    const auto At = [&Desktop](int X, int Y) {
+        return "mousemove --window " + Desktop + " " + std::to_string(X) + " " + std::to_string(Y);
+    };
+    const int X = TNestedWeston::Width / 2, Y = TNestedWeston::Height / 2;
+    // The pointer enters weston's window at its corner and moves to the place, waits, then
+    // presses: weston's own pointer must have come there first.
+    ASSERT_TRUE(
+        XTools::Run("xdotool " + At(0, 0) + " " + At(X, Y) + " sleep 0.3 mousedown 1").Succeeded);
+    const bool Dragging = WaitForOutput(Source, "dragging");
+    XTools::Run("xdotool " + At(X + 15, Y + 10) + " sleep 0.2 " + At(X + 30, Y + 20) +
+                " sleep 0.3 mouseup 1");
+    ASSERT_TRUE(Dragging) << Source.Output();
+    EXPECT_EQ(Source.WaitForExit(std::chrono::seconds(10)), "exit code 0") << Source.Output();
+    ASSERT_TRUE(WaitForOutput(Probe, "end")) << Probe.Output();
+    EXPECT_NE(Probe.Output().find("drop probe drop 0 0 in\n"
+                                  "file /tmp/my scans/\xC5\x81\xC3\xB3"
+                                  "d\xC5\xBA map.png\n"
+                                  "file /tmp/za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 "
+                                  "g\xC4\x99\xC5\x9Bl\xC4\x85.ply\n"
+                                  "file /tmp/plain name.stl\n"
+                                  "end\n"),
+              std::string::npos)
+        << Probe.Output();
+}
+#endif
 
 } // namespace

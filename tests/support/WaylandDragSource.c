@@ -6,8 +6,9 @@
  *
  * Usage: wayland_drag_source WIDTH HEIGHT URI...
  * Writes "ready" once its window is shown, "dragging" once the drag has started, "send" when
- * the target asks for the list, then "finished" (the target took it) or "cancelled"; exits with
- * 0 after "finished", else 1 (also after 20 s). */
+ * the target asks for the list, or "finished" (the target said it took it) or "cancelled";
+ * exits with 0 once it gave the list after the drop or after "finished", else 1 (also after
+ * 20 s). */
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
@@ -32,7 +33,7 @@ static struct wl_pointer *Pointer;
 static struct wl_data_device *Device;
 static int Width, Height;
 static char List[65536];
-static int Configured, Shown, Dragging, Done = -1;
+static int Configured, Shown, Dragging, Performed, Done = -1;
 
 static void Say(const char *Line) {
     printf("%s\n", Line);
@@ -106,6 +107,10 @@ static void SourceSend(void *Data, struct wl_data_source *Source, const char *Mi
         }
     }
     close(Fd);
+    /* The list given after the drop: the drop's work is done, whether or not the target tells
+     * its finish (SDL 2.26 does not). */
+    if (Performed)
+        Done = 0;
 }
 static void SourceCancelled(void *Data, struct wl_data_source *Source) {
     (void)Data, (void)Source;
@@ -114,6 +119,7 @@ static void SourceCancelled(void *Data, struct wl_data_source *Source) {
 }
 static void SourcePerformed(void *Data, struct wl_data_source *Source) {
     (void)Data, (void)Source;
+    Performed = 1;
 }
 static void SourceFinished(void *Data, struct wl_data_source *Source) {
     (void)Data, (void)Source;

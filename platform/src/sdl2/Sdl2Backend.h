@@ -121,8 +121,9 @@ TShiftState ModifiersOf(Uint16 Mod);
 void ExposeUnreported(SDL_Window *Window);
 // The video stopped: the wait no longer uses the display connection.
 void ForgetX11Connection();
-// The target of the window id, null for none.
+// The target of the window id, null for none; the ids of every target.
 TEventTarget *TargetOf(Uint32 WindowId);
+std::vector<Uint32> TargetIds();
 
 // Drops (Sdl2Drop.cpp).
 // Takes SDL's drop events, true for one of them: each drop's files, gathered, go to its window

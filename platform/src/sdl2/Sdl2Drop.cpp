@@ -1,7 +1,9 @@
 // SDL's drop events (Wayland, SDL's X11): the files of one drop, which SDL reports one event a
 // file between SDL_DROPBEGIN and SDL_DROPCOMPLETE, become one WM_DROPFILES for a window that
 // takes files. SDL makes every window a drop target: the drops on the others are dropped here.
-// SDL tells no point of a drop; DragQueryPoint gives 0,0 (TavrixWin32.h).
+// SDL tells no point of a drop; DragQueryPoint gives 0,0 (TavrixWin32.h). SDL 2.26's Wayland
+// driver tells no window either (id 0): such a drop goes to the one form window that takes
+// files, or of several to the one with the keyboard.
 #include "Sdl2Backend.h"
 
 #include <optional>
@@ -19,12 +21,32 @@ struct TPendingDrop {
 };
 std::optional<TPendingDrop> GPending;
 
+TSdlWindow *TakingFiles(Uint32 WindowId) {
+    auto *Window = dynamic_cast<TSdlWindow *>(TargetOf(WindowId));
+    return Window && Window->AcceptsFiles ? Window : nullptr;
+}
+
+// The window of a drop that SDL names none for.
+TSdlWindow *UnnamedDropWindow() {
+    TSdlWindow *Only = nullptr;
+    int Taking = 0;
+    for (const Uint32 Id : TargetIds())
+        if (TSdlWindow *Window = TakingFiles(Id)) {
+            Only = Window;
+            ++Taking;
+        }
+    if (Taking == 1)
+        return Only;
+    SDL_Window *Focused = SDL_GetKeyboardFocus();
+    return Focused ? TakingFiles(SDL_GetWindowID(Focused)) : nullptr;
+}
+
 void Complete(Uint32 WindowId) {
     if (!GPending || GPending->WindowId != WindowId)
         return;
     std::vector<std::string> Files = std::move(GPending->Files);
     GPending.reset();
-    auto *Window = dynamic_cast<TSdlWindow *>(TargetOf(WindowId));
+    TSdlWindow *Window = WindowId != 0 ? TakingFiles(WindowId) : UnnamedDropWindow();
     if (!Window || !Window->AcceptsFiles || InputBlocked())
         return;
     const TModifierOverride Real(std::nullopt);

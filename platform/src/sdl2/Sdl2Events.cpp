@@ -136,6 +136,13 @@ TEventTarget *TargetOf(Uint32 WindowId) {
     return Found != Targets().end() ? Found->second : nullptr;
 }
 
+std::vector<Uint32> TargetIds() {
+    std::vector<Uint32> Ids;
+    for (const auto &Entry : Targets())
+        Ids.push_back(Entry.first);
+    return Ids;
+}
+
 void UnregisterTarget(SDL_Window *Window) {
     Targets().erase(SDL_GetWindowID(Window));
 }

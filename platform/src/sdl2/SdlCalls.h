@@ -40,6 +40,7 @@
     CALL(SDL_GetDisplayBounds)                                                                     \
     CALL(SDL_GetError)                                                                             \
     CALL(SDL_GetGlobalMouseState)                                                                  \
+    CALL(SDL_GetKeyboardFocus)                                                                     \
     CALL(SDL_GetModState)                                                                          \
     CALL(SDL_GetTicks)                                                                             \
     CALL(SDL_GetWindowBordersSize)                                                                 \
@@ -127,6 +128,7 @@ bool SdlLoaded();
 #define SDL_GetDisplayBounds (::Tavrix::TavrixDetail::SdlCalls().SDL_GetDisplayBounds)
 #define SDL_GetError (::Tavrix::TavrixDetail::SdlCalls().SDL_GetError)
 #define SDL_GetGlobalMouseState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetGlobalMouseState)
+#define SDL_GetKeyboardFocus (::Tavrix::TavrixDetail::SdlCalls().SDL_GetKeyboardFocus)
 #define SDL_GetModState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetModState)
 #define SDL_GetTicks (::Tavrix::TavrixDetail::SdlCalls().SDL_GetTicks)
 #define SDL_GetWindowBordersSize (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowBordersSize)
