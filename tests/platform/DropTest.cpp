@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +268,31 @@ TEST_F(XdndDropTest, SourceThatNeverGivesItsListIsGivenUpAndTheNextDropWorks) {
     const std::string Next = DragOnto(25, 25, {"file:///tmp/next.txt"});
     ASSERT_EQ(Drops.size(), 1u) << Next;
     EXPECT_EQ(Drops[0].Files, std::vector<std::string>{"/tmp/next.txt"});
+}
+
+TEST_F(XdndDropTest, NoDropIsTakenWhileAModalBoxIsOpen) {
+    DragAcceptFiles(Form->Handle(), TRUE);
+    const XTools::TGeometry Client = XTools::Geometry(Window);
+    // The drag starts once the box is up (its first question comes inside its modal time), at
+    // the form's corner, away from the box; the box stays until the source has ended.
+    std::unique_ptr<TestSupport::TChildProgram> Source;
+    TavrixTesting::SetBoxAnswerer([&](const TavrixTesting::TShownBox &) {
+        if (!Source)
+            Source = std::make_unique<TestSupport::TChildProgram>(
+                std::vector<std::string>{TAVRIX_XDND_SOURCE, std::to_string(Client.X + 4),
+                                         std::to_string(Client.Y + 4), "file:///tmp/a.txt"},
+                std::vector<std::string>{}, std::vector<std::string>{});
+        return Source->Ended();
+    });
+    ShowMessage("Czekaj");
+    TestSupport::InstallDefaultBoxAnswerer();
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Drops.empty());
+    if (!OnSdl()) { // SDL answers the source itself
+        EXPECT_NE(Source->Output().find("target " + std::to_string(Window) + "\nstatus refuse"),
+                  std::string::npos)
+            << Source->Output();
+    }
 }
 
 // --- A real drop on Wayland ------------------------------------------------------------------
