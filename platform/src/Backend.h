@@ -44,7 +44,7 @@
 //   Sdl2Backend.cpp   video start-up, form windows, the backend object
 //   Sdl2Events.cpp    the event pump: SDL events mapped to window messages, the windows they go
 //                     to, the exposes that a driver does not report, queued wheel steps
-//   Sdl2Drop.cpp      SDL's drop events, gathered into one WM_DROPFILES per drop for windows
+//   Drop.cpp          SDL's drop events, gathered into one WM_DROPFILES per drop for windows
 //                     that take files
 //   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show
 //                     commands

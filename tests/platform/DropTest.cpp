@@ -186,13 +186,13 @@ bool OnSdl() {
 
 class XdndDropTest : public DropFormTest {
 protected:
-    // Runs the source at the client point with the arguments (its URIs, --silent first) while
-    // the loop runs, until it has ended; returns what it wrote.
+    // Runs the source at the client point with the arguments (its options first, then its
+    // URIs) while the loop runs, until it has ended; returns what it wrote.
     std::string DragOnto(int X, int Y, const std::vector<std::string> &Arguments) {
         const XTools::TGeometry Client = XTools::Geometry(Window);
         std::vector<std::string> Command = {TAVRIX_XDND_SOURCE};
         std::vector<std::string> Rest = Arguments;
-        if (!Rest.empty() && Rest[0] == "--silent") {
+        while (!Rest.empty() && Rest[0].compare(0, 2, "--") == 0) {
             Command.push_back(Rest[0]);
             Rest.erase(Rest.begin());
         }
@@ -268,6 +268,27 @@ TEST_F(XdndDropTest, SourceThatNeverGivesItsListIsGivenUpAndTheNextDropWorks) {
     const std::string Next = DragOnto(25, 25, {"file:///tmp/next.txt"});
     ASSERT_EQ(Drops.size(), 1u) << Next;
     EXPECT_EQ(Drops[0].Files, std::vector<std::string>{"/tmp/next.txt"});
+}
+
+TEST_F(XdndDropTest, ListInPiecesIsTakenWholeAndOneClaimingTooMuchIsRefused) {
+    if (OnSdl())
+        GTEST_SKIP() << "SDL's own transfer";
+    DragAcceptFiles(Form->Handle(), TRUE);
+    // 300 long names: some 64 KiB, sent in 4 KiB pieces.
+    std::vector<std::string> Arguments = {"--incr"}, Files;
+    for (int File = 0; File < 300; ++File) {
+        Files.push_back("/tmp/" + std::string(200, 'n') + std::to_string(File));
+        Arguments.push_back("file://" + Files.back());
+    }
+    const std::string Pieces = DragOnto(10, 10, Arguments);
+    EXPECT_NE(Pieces.find("finished accepted"), std::string::npos) << Pieces;
+    ASSERT_EQ(Drops.size(), 1u) << Pieces;
+    EXPECT_EQ(Drops[0].Files, Files);
+
+    Drops.clear();
+    const std::string TooMuch = DragOnto(12, 12, {"--incr=2000000", "file:///tmp/a.txt"});
+    EXPECT_NE(TooMuch.find("finished refused"), std::string::npos) << TooMuch;
+    EXPECT_TRUE(Drops.empty());
 }
 
 TEST_F(XdndDropTest, NoDropIsTakenWhileAModalBoxIsOpen) {

@@ -2,9 +2,11 @@
 // screen through the XDND protocol (version 5), as a file manager does, and says what the
 // target answered. Xlib alone, so that it builds for the host beside a Windows build too.
 //
-// Usage: xdnd_source [--silent] X Y URI...
+// Usage: xdnd_source [--silent | --incr[=CLAIM]] X Y URI...
 //   X Y       the point on the screen (device pixels), where the pointer is put
 //   --silent  never give the list: a source that hangs after the drop
+//   --incr    give the list in pieces of 4096 bytes (INCR), saying it has CLAIM bytes (by
+//             default its real size)
 // Writes "target ID" (or "no target"), "status accept" or "status refuse", then "finished
 // accepted" or "finished refused" (or "timeout"), one a line; exits with 0 when the target
 // finished the drop accepted, else 1.
@@ -31,6 +33,13 @@ Atom XdndAware, XdndEnter, XdndPosition, XdndStatus, XdndLeave, XdndDrop, XdndFi
 std::vector<Atom> Types;
 std::string List;
 bool Silent = false;
+// The incremental transfer: its claim (-1: none), the requestor's property, the bytes sent.
+long IncrClaim = -1;
+bool Incremental = false;
+::Window IncrWindow = None;
+Atom IncrProperty = None, IncrType = None;
+std::size_t IncrSent = 0;
+constexpr std::size_t IncrPiece = 4096;
 
 void Say(const char *Line) {
     std::printf("%s\n", Line);
@@ -60,13 +69,40 @@ void Answer(const XSelectionRequestEvent &Request) {
     const bool Offered = std::find(Types.begin(), Types.end(), Request.target) != Types.end();
     if (Request.selection == XdndSelection && Offered) {
         const Atom Property = Request.property != None ? Request.property : Request.target;
-        XChangeProperty(Server, Request.requestor, Property, Request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(List.data()),
-                        static_cast<int>(List.size()));
+        if (Incremental) {
+            // The claim, then a piece each time the requestor has deleted the last.
+            const long Claim = IncrClaim >= 0 ? IncrClaim : static_cast<long>(List.size());
+            XSelectInput(Server, Request.requestor, PropertyChangeMask);
+            XChangeProperty(Server, Request.requestor, Property, XInternAtom(Server, "INCR", False),
+                            32, PropModeReplace, reinterpret_cast<const unsigned char *>(&Claim),
+                            1);
+            IncrWindow = Request.requestor;
+            IncrProperty = Property;
+            IncrType = Request.target;
+            IncrSent = 0;
+        } else {
+            XChangeProperty(Server, Request.requestor, Property, Request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(List.data()),
+                            static_cast<int>(List.size()));
+        }
         Reply.xselection.property = Property;
     }
     XSendEvent(Server, Request.requestor, False, NoEventMask, &Reply);
     XFlush(Server);
+}
+
+// The requestor took the last piece: the next, or the empty one that ends the list.
+void SendPiece(const XPropertyEvent &Event) {
+    if (Event.window != IncrWindow || Event.atom != IncrProperty || Event.state != PropertyDelete)
+        return;
+    const std::size_t Size = std::min(IncrPiece, List.size() - IncrSent);
+    XChangeProperty(Server, IncrWindow, IncrProperty, IncrType, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(List.data() + IncrSent),
+                    static_cast<int>(Size));
+    XFlush(Server);
+    IncrSent += Size;
+    if (Size == 0)
+        IncrWindow = None; // the end has been sent
 }
 
 // Handles events until Wanted takes one or the time is up; false then.
@@ -79,6 +115,8 @@ bool WaitFor(const std::function<bool(const XEvent &)> &Wanted, int Milliseconds
             XNextEvent(Server, &Event);
             if (Event.type == SelectionRequest)
                 Answer(Event.xselectionrequest);
+            else if (Event.type == PropertyNotify && IncrWindow != None)
+                SendPiece(Event.xproperty);
             else if (Wanted(Event))
                 return true;
         }
@@ -149,9 +187,14 @@ int main(int Count, char **Arguments) {
     if (At < Count && std::strcmp(Arguments[At], "--silent") == 0) {
         Silent = true;
         ++At;
+    } else if (At < Count && std::strncmp(Arguments[At], "--incr", 6) == 0) {
+        Incremental = true;
+        if (Arguments[At][6] == '=')
+            IncrClaim = std::atol(Arguments[At] + 7);
+        ++At;
     }
     if (Count - At < 3) {
-        std::fprintf(stderr, "usage: xdnd_source [--silent] X Y URI...\n");
+        std::fprintf(stderr, "usage: xdnd_source [--silent | --incr[=CLAIM]] X Y URI...\n");
         return 2;
     }
     const int X = std::atoi(Arguments[At]), Y = std::atoi(Arguments[At + 1]);

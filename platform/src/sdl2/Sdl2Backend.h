@@ -125,7 +125,7 @@ void ForgetX11Connection();
 TEventTarget *TargetOf(Uint32 WindowId);
 std::vector<Uint32> TargetIds();
 
-// Drops (Sdl2Drop.cpp).
+// Drops (Drop.cpp).
 // Takes SDL's drop events, true for one of them: each drop's files, gathered, go to its window
 // as one WM_DROPFILES at its SDL_DROPCOMPLETE where the window takes files.
 bool TakeDropEvent(const SDL_Event &Event);

@@ -4,7 +4,7 @@
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
 // Win32 virtual-key codes and their characters (Keys.cpp), mouse buttons with double clicks,
 // moves, both wheels.
-// Drops: Sdl2Drop.cpp. Not mapped: an input method's composition in progress, touch, pen, focus
+// Drops: Drop.cpp. Not mapped: an input method's composition in progress, touch, pen, focus
 // and enter/leave notifications.
 #include "Sdl2Backend.h"
 

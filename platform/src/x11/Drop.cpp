@@ -3,10 +3,10 @@
 // answered with XdndStatus and XdndFinished; the files come as text/uri-list through the
 // XdndSelection and go to the form as one WM_DROPFILES.
 //
-// Bounds: a list of at most MaxDropListBytes, read in one piece (a source that sends it in
-// increments, INCR, is refused); the files of FilesOfUriList; a source that does not answer the
-// conversion within DropPatience is given up (the loop's timer), and every XdndEnter starts
-// afresh, so a source that died mid-drop leaves nothing behind.
+// Bounds: a list of at most MaxDropListBytes, in one piece or in increments (INCR); the files of
+// FilesOfUriList; a source that does not answer the conversion, or send its next increment,
+// within DropPatience is given up (the loop's timer), and every XdndEnter starts afresh, so a
+// source that died mid-drop leaves nothing behind.
 #include "X11Backend.h"
 
 #include <X11/Xatom.h>
@@ -63,6 +63,8 @@ struct TDrag {
     bool HasUriList = false; // the source offers text/uri-list
     bool Accepted = false;   // the last XdndStatus accepted
     bool Converting = false; // XdndDrop came: waiting for the list
+    Atom Incoming = None;    // the property an incremental (INCR) list comes through
+    std::string List;        // of that list, what has come
     int X = 0, Y = 0;        // the last position, device pixels of the client area
 };
 TDrag GDrag;
@@ -189,24 +191,38 @@ void Dropped(TX11Window &Window, const XClientMessageEvent &Event) {
     Patience().SetEnabled(true);
 }
 
-// The list the source put into the window's property; empty when there is none, when it is
-// larger than the bound or comes in increments.
-std::string TakeList(TX11Window &Window, Atom Property) {
-    Atom Type = None;
-    int Format = 0;
+// A property of the window, read whole and deleted (which tells an incremental source to send
+// on); false where it is missing or larger than a drop's list may be.
+bool TakeProperty(TX11Window &Window, Atom Property, Atom &Type, int &Format, std::string &Value) {
     unsigned long Count = 0, After = 0;
     unsigned char *Data = nullptr;
-    std::string List;
-    if (XGetWindowProperty(X11().Server, Window.Xid, Property, 0,
+    const bool Read =
+        XGetWindowProperty(X11().Server, Window.Xid, Property, 0,
                            static_cast<long>(MaxDropListBytes / 4), True, AnyPropertyType, &Type,
                            &Format, &Count, &After, &Data) == Success &&
-        Data && Format == 8 && Type != Atoms().Incr && After == 0)
-        List.assign(reinterpret_cast<const char *>(Data), Count);
+        Data && After == 0;
+    // Xlib gives 32-bit items as longs.
+    const std::size_t Unit = Format == 32 ? sizeof(long) : static_cast<std::size_t>(Format / 8);
+    if (Read)
+        Value.assign(reinterpret_cast<const char *>(Data), Count * Unit);
     if (Data)
         XFree(Data);
     if (After > 0)
         XDeleteProperty(X11().Server, Window.Xid, Property);
-    return List;
+    return Read;
+}
+
+// The list has come whole (or not: empty): the source hears, then the form gets the files.
+void Received(TX11Window &Window, const std::string &List) {
+    std::vector<std::string> Files = FilesOfUriList(List);
+    const bool Inside = GDrag.X >= 0 && GDrag.Y >= 0 && GDrag.X < Window.DeviceWidth &&
+                        GDrag.Y < Window.DeviceHeight;
+    const int X = LogicalCoordinate(GDrag.X, Window.Scale);
+    const int Y = LogicalCoordinate(GDrag.Y, Window.Scale);
+    // The source hears first: the form's hook may take its time, or destroy the window.
+    Finish(!Files.empty());
+    if (!InputBlocked())
+        DeliverDrop(Window, std::move(Files), X, Y, Inside);
 }
 
 } // namespace
@@ -246,19 +262,53 @@ bool HandleDndMessage(TX11Window &Window, const XClientMessageEvent &Event) {
 
 void HandleDndSelection(TX11Window &Window, const XSelectionEvent &Event) {
     const TDndAtoms &A = Atoms();
-    if (!GDrag.Converting || GDrag.Target != &Window || Event.selection != A.XdndSelection)
+    if (!GDrag.Converting || GDrag.Incoming != None || GDrag.Target != &Window ||
+        Event.selection != A.XdndSelection)
         return;
-    const std::string List =
-        Event.property == None ? std::string() : TakeList(Window, Event.property);
-    std::vector<std::string> Files = FilesOfUriList(List);
-    const bool Inside = GDrag.X >= 0 && GDrag.Y >= 0 && GDrag.X < Window.DeviceWidth &&
-                        GDrag.Y < Window.DeviceHeight;
-    const int X = LogicalCoordinate(GDrag.X, Window.Scale);
-    const int Y = LogicalCoordinate(GDrag.Y, Window.Scale);
-    // The source hears first: the form's hook may take its time, or destroy the window.
-    Finish(!Files.empty());
-    if (!InputBlocked())
-        DeliverDrop(Window, std::move(Files), X, Y, Inside);
+    Atom Type = None;
+    int Format = 0;
+    std::string Value;
+    if (Event.property == None || !TakeProperty(Window, Event.property, Type, Format, Value)) {
+        Received(Window, std::string());
+    } else if (Type == A.Incr) {
+        // In pieces, each put into the property once the last was taken (deleted): the taking
+        // has begun with the read. INCR's value is a lower bound of the size.
+        unsigned long Least = 0;
+        if (Format == 32 && Value.size() >= sizeof Least)
+            std::memcpy(&Least, Value.data(), sizeof Least);
+        const bool Fits = Format == 32 && Value.size() >= sizeof Least && Least <= MaxDropListBytes;
+        if (!Fits) {
+            Finish(false);
+            return;
+        }
+        GDrag.Incoming = Event.property;
+        Patience().SetEnabled(false);
+        Patience().SetEnabled(true);
+    } else {
+        Received(Window, Format == 8 ? Value : std::string());
+    }
+}
+
+void HandleDndProperty(TX11Window &Window, const XPropertyEvent &Event) {
+    if (GDrag.Incoming == None || GDrag.Target != &Window || Event.atom != GDrag.Incoming ||
+        Event.state != PropertyNewValue)
+        return;
+    Atom Type = None;
+    int Format = 0;
+    std::string Piece;
+    if (!TakeProperty(Window, Event.atom, Type, Format, Piece) || Format != 8 ||
+        GDrag.List.size() + Piece.size() > MaxDropListBytes) {
+        Finish(false);
+        return;
+    }
+    if (Piece.empty()) { // the last piece
+        const std::string List = std::move(GDrag.List);
+        Received(Window, List);
+        return;
+    }
+    GDrag.List += Piece;
+    Patience().SetEnabled(false); // each piece gives the source its patience again
+    Patience().SetEnabled(true);
 }
 
 void ForgetDrag(const TX11Window &Window) {

@@ -290,6 +290,8 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
             StatesChanged(Window);
         else if (Event.xproperty.atom == X.NetFrameExtents)
             FitFrame(Window);
+        else
+            HandleDndProperty(Window, Event.xproperty);
         break;
     case SelectionNotify: HandleDndSelection(Window, Event.xselection); break;
     case ClientMessage:
