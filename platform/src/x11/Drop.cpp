@@ -19,7 +19,7 @@ namespace TavrixDetail {
 namespace {
 
 constexpr long XdndVersion = 5;
-constexpr long OldestXdndVersion = 3;   // the first with XdndActionCopy in its messages
+constexpr long OldestXdndVersion = 3;   // earlier ones differ in their messages
 constexpr unsigned DropPatience = 2000; // ms for the source to give its list
 constexpr long MostTypes = 64;          // of an XdndTypeList
 
@@ -59,7 +59,6 @@ const TDndAtoms &Atoms() {
 struct TDrag {
     TX11Window *Target = nullptr;
     ::Window Source = None;
-    long Version = 0;
     bool HasUriList = false; // the source offers text/uri-list
     bool Accepted = false;   // the last XdndStatus accepted
     bool Converting = false; // XdndDrop came: waiting for the list
@@ -151,7 +150,6 @@ void Entered(TX11Window &Window, const XClientMessageEvent &Event) {
         return;
     GDrag.Target = &Window;
     GDrag.Source = static_cast<::Window>(Event.data.l[0]);
-    GDrag.Version = Version;
     GDrag.HasUriList = OffersUriList(Event);
 }
 
