@@ -47,7 +47,7 @@ void Complete(Uint32 WindowId) {
     std::vector<std::string> Files = std::move(GPending->Files);
     GPending.reset();
     TSdlWindow *Window = WindowId != 0 ? TakingFiles(WindowId) : UnnamedDropWindow();
-    if (!Window || !Window->AcceptsFiles || InputBlocked())
+    if (!Window || InputBlocked())
         return;
     const TModifierOverride Real(std::nullopt);
     try {

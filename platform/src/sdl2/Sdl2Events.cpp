@@ -126,14 +126,13 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
     Targets()[SDL_GetWindowID(Window)] = Target;
 }
 
-bool IsTarget(Uint32 WindowId, const TEventTarget *Target) {
-    const auto Found = Targets().find(WindowId);
-    return Found != Targets().end() && Found->second == Target;
-}
-
 TEventTarget *TargetOf(Uint32 WindowId) {
     const auto Found = Targets().find(WindowId);
     return Found != Targets().end() ? Found->second : nullptr;
+}
+
+bool IsTarget(Uint32 WindowId, const TEventTarget *Target) {
+    return Target && TargetOf(WindowId) == Target;
 }
 
 std::vector<Uint32> TargetIds() {
