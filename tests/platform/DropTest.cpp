@@ -184,29 +184,34 @@ bool OnSdl() {
     return Backend && std::string(Backend) == "sdl2";
 }
 
+// Runs the source at the point of the window's client area (device pixels) with the arguments
+// (its options first, then its URIs) while the loop runs, until it has ended; returns what it
+// wrote.
+std::string DragOnto(unsigned long Window, int X, int Y,
+                     const std::vector<std::string> &Arguments) {
+    const XTools::TGeometry Client = XTools::Geometry(Window);
+    std::vector<std::string> Command = {TAVRIX_XDND_SOURCE};
+    std::vector<std::string> Rest = Arguments;
+    while (!Rest.empty() && Rest[0].compare(0, 2, "--") == 0) {
+        Command.push_back(Rest[0]);
+        Rest.erase(Rest.begin());
+    }
+    Command.push_back(std::to_string(Client.X + X));
+    Command.push_back(std::to_string(Client.Y + Y));
+    Command.insert(Command.end(), Rest.begin(), Rest.end());
+    TestSupport::TChildProgram Source(Command, {}, {});
+    EXPECT_TRUE(TavrixTesting::RunUntil([&] { return Source.Ended(); }, std::chrono::seconds(15)))
+        << "the source never ended";
+    // A drop that the source saw finished has reached the form already (it comes in the same
+    // turn of the loop as the finish); one that should not come gets a moment more.
+    TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(100));
+    return Source.Output();
+}
+
 class XdndDropTest : public DropFormTest {
 protected:
-    // Runs the source at the client point with the arguments (its options first, then its
-    // URIs) while the loop runs, until it has ended; returns what it wrote.
     std::string DragOnto(int X, int Y, const std::vector<std::string> &Arguments) {
-        const XTools::TGeometry Client = XTools::Geometry(Window);
-        std::vector<std::string> Command = {TAVRIX_XDND_SOURCE};
-        std::vector<std::string> Rest = Arguments;
-        while (!Rest.empty() && Rest[0].compare(0, 2, "--") == 0) {
-            Command.push_back(Rest[0]);
-            Rest.erase(Rest.begin());
-        }
-        Command.push_back(std::to_string(Client.X + X));
-        Command.push_back(std::to_string(Client.Y + Y));
-        Command.insert(Command.end(), Rest.begin(), Rest.end());
-        TestSupport::TChildProgram Source(Command, {}, {});
-        EXPECT_TRUE(
-            TavrixTesting::RunUntil([&] { return Source.Ended(); }, std::chrono::seconds(15)))
-            << "the source never ended";
-        // A drop that the source saw finished has reached the form already (its WM_DROPFILES
-        // comes before the finish); one that should not come gets a moment more.
-        TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(100));
-        return Source.Output();
+        return ::DragOnto(Window, X, Y, Arguments);
     }
 };
 
@@ -289,6 +294,29 @@ TEST_F(XdndDropTest, ListInPiecesIsTakenWholeAndOneClaimingTooMuchIsRefused) {
     const std::string TooMuch = DragOnto(12, 12, {"--incr=2000000", "file:///tmp/a.txt"});
     EXPECT_NE(TooMuch.find("finished refused"), std::string::npos) << TooMuch;
     EXPECT_TRUE(Drops.empty());
+}
+
+// At scale 2 (Xft.dpi 192, read when the window is made) the point is in logical pixels, as the
+// mouse messages give it.
+TEST(XdndScaledDropTest, PointIsInLogicalPixels) {
+    ASSERT_EQ(TestSupport::Shell("echo 'Xft.dpi: 192' | xrdb -merge"), 0) << "xrdb is needed";
+    auto Form = TestSupport::MakeForm<TRecordingForm>();
+    Form->Show();
+    TestSupport::Shell("echo 'Xft.dpi: 96' | xrdb -merge"); // the other tests' windows: scale 1
+    const unsigned long Window = TavrixTesting::NativeWindowId(*Form);
+    ASSERT_TRUE(WaitFor([&] { return Form->Received(WM_PAINT); })) << "never painted";
+    DragAcceptFiles(Form->Handle(), TRUE);
+    std::vector<TDropSeen> Drops;
+    Form->OnMessage = [&Drops](const TMessage &Message) {
+        if (Message.Msg == WM_DROPFILES) {
+            Drops.push_back(ReadDrop(reinterpret_cast<HDROP>(Message.WParam)));
+            DragFinish(reinterpret_cast<HDROP>(Message.WParam));
+        }
+    };
+    const std::string Said = DragOnto(Window, 75, 83, {"file:///tmp/a.obj"});
+    ASSERT_EQ(Drops.size(), 1u) << Said;
+    EXPECT_EQ(Drops[0].Point.x, 37);
+    EXPECT_EQ(Drops[0].Point.y, 41);
 }
 
 TEST_F(XdndDropTest, NoDropIsTakenWhileAModalBoxIsOpen) {
