@@ -117,6 +117,13 @@ LRESULT SendMouse(TCustomForm &Form, UINT Msg, int X, int Y, WPARAM Buttons = 0,
 LRESULT SendWheel(TCustomForm &Form, UINT Msg, int Delta, int X, int Y, WPARAM Buttons = 0,
                   TShiftState Shift = TShiftState());
 
+#ifndef _WIN32
+// WM_DROPFILES through the form's hook for the files of a text/uri-list, as an X11 or Wayland
+// source gives it, decoded and bounded as a real drop's, at the client point (X, Y); nothing
+// (0) when the list names no local file or is larger than a drop's list may be. Not on
+// Windows, whose drops are the system's. Returns the hook's result.
+LRESULT SendDroppedUriList(TCustomForm &Form, const std::string &UriList, int X, int Y);
+#endif
 // Queues real wheel events for the form's window in the window system's queue, as a wheel or a
 // touchpad sends them, one a step: Notches in wheel notches (1 is one notch; a touchpad's
 // steps are fractions), positive away from the user (WM_MOUSEWHEEL) or to the right

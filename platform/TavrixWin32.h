@@ -22,6 +22,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// Dropped files (DragAcceptFiles, DragQueryFile...), which the lean set leaves out.
+#include <shellapi.h>
 
 #include <GL/gl.h>
 #else
@@ -51,10 +53,13 @@ using ::BOOL;
 using ::BYTE;
 using ::DWORD;
 using ::HDC;
+using ::HDROP;
 using ::HGLRC;
 using ::HWND;
+using ::LONG;
 using ::LPARAM;
 using ::LRESULT;
+using ::POINT;
 using ::UINT;
 using ::WORD;
 using ::WPARAM;
@@ -63,6 +68,7 @@ using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = std::uint32_t;
+using LONG = std::int32_t;
 using BOOL = int;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -72,6 +78,13 @@ using LRESULT = std::intptr_t;
 using HWND = struct TavrixWindow *;
 using HDC = struct TavrixDeviceContext *;
 using HGLRC = struct TavrixRenderContext *;
+// Files dropped on a window, from WM_DROPFILES until DragFinish.
+using HDROP = struct TavrixDrop *;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
 
 // The low and high 16-bit words of a message parameter, and the parameters made of two words.
 constexpr WORD LOWORD(std::uintptr_t v) {
@@ -128,6 +141,9 @@ constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_SIZING = 0x0214;
+// Files dropped on a window that called DragAcceptFiles: wParam is the HDROP, which the form
+// reads with DragQueryFile and DragQueryPoint and frees with DragFinish.
+constexpr UINT WM_DROPFILES = 0x0233;
 
 // WM_SIZE kinds.
 constexpr WPARAM SIZE_RESTORED = 0;
@@ -312,6 +328,21 @@ BOOL ShowWindow(HWND Window, int Command);
 // Modal box owned by the window (input to the owner is held back until it is dismissed);
 // always IDOK, its only button.
 int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
+
+// Whether the window takes files dropped on it (WM_DROPFILES); a new window takes none. On X11
+// through the XDND protocol, on Wayland and SDL's X11 through SDL's drops; the headless backend
+// takes none.
+void DragAcceptFiles(HWND Window, BOOL Accept);
+// 0xFFFFFFFF as Index: the number of files; with a null Buffer: the length of the file's name
+// without its terminating null; else copies the name (UTF-8), cut to Size - 1 bytes and ended
+// with a null, and returns the bytes copied. 0 for an index out of range or a freed drop.
+UINT DragQueryFile(HDROP Drop, UINT Index, char *Buffer, UINT Size);
+// The point of the drop in the window's client area, in logical pixels as the mouse messages
+// give it; TRUE when it lies in the client area. SDL (Wayland, SDL's X11) tells no point of its
+// drops: there the point is 0,0 and the answer TRUE.
+BOOL DragQueryPoint(HDROP Drop, POINT *Point);
+// Frees the drop; its handle is no longer valid. Null or a freed drop: nothing.
+void DragFinish(HDROP Drop);
 #endif
 
 } // namespace Names
@@ -337,6 +368,9 @@ void PostQuitMessage(int ExitCode);
 // A modal box owned by the window with the UTF-8 text and caption, shown by MessageBoxW;
 // answered by the testing hook when one is set. The button pressed (IDOK), or 0 on failure.
 int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
+// The system's DragQueryFileA with the names in UTF-8 (read through DragQueryFileW), cut to
+// Size - 1 bytes at a character's boundary, as the layer gives them elsewhere.
+UINT DragQueryFileA(HDROP Drop, UINT Index, char *Buffer, UINT Size);
 } // namespace Win32
 #endif
 
@@ -353,6 +387,8 @@ int MessageBoxA(HWND Owner, const char *Text, const char *Caption, UINT Type);
 #define SwapBuffers ::Tavrix::Win32::SwapBuffers
 #define PostQuitMessage ::Tavrix::Win32::PostQuitMessage
 #define MessageBoxA ::Tavrix::Win32::MessageBoxA
+#undef DragQueryFile
+#define DragQueryFile ::Tavrix::Win32::DragQueryFileA
 #endif
 
 #ifndef TAVRIX_NO_GLOBAL_NAMES

@@ -11,13 +11,17 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
       x11-utils imagemagick)
 # clang: the package tests build a viewer with a compiler whose default standard is C++14.
 test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev libjpeg-turbo-progs
-      weston x11-xkb-utils x11-xserver-utils clang)
+      weston x11-xkb-utils x11-xserver-utils clang
+      # the drop tests' Wayland drag source: libwayland-client and xdg-shell's protocol
+      libwayland-dev wayland-protocols)
 
 # "windows": the cross compilers, zlib built for them, dpkg-source (libpng is built from Debian's
 # source, see tools/build-libpng-mingw.sh), GoogleTest's source, pkg-config, Wine, and the
 # display and X tools the tests run with.
 windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
-         wine wine64 xvfb xauth openbox xdotool imagemagick locales)
+         wine wine64 xvfb xauth openbox xdotool imagemagick locales
+         # the drop test's XDND source, built for the host
+         g++ libx11-dev)
 
 # "mesh": the mesh library's assimp and RapidJSON (headers only); the tests need them too.
 mesh=(libassimp-dev rapidjson-dev)

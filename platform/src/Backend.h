@@ -14,8 +14,10 @@
 //   BmpReader.cpp     the BMP reader and TBitmap on it
 //   RegularFile.cpp   TRegularFile's reads, stopping at the size the file had at its open
 //   BackBuffer.cpp    the frame's pixels read back before the swap
-//   Text.cpp          FloatToStr and ExtractFileExt
+//   Text.cpp          FloatToStr and ExtractFileExt, DragQueryFile's copy of a name
 //   PixelFormat.cpp   the resource's pixel-format request, its fallback notice, the read-back
+//   Drop.cpp          without Win32: dropped files (DragAcceptFiles, the HDROP and its
+//                     calls), text/uri-list and file:// URIs decoded, the bounds of a drop
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input,
 //                     the count of make-current calls
 //   Scale.cpp         logical and device pixels, the scale of a DPI value and its bounds,
@@ -42,6 +44,8 @@
 //   Sdl2Backend.cpp   video start-up, form windows, the backend object
 //   Sdl2Events.cpp    the event pump: SDL events mapped to window messages, the windows they go
 //                     to, the exposes that a driver does not report, queued wheel steps
+//   Drop.cpp          SDL's drop events, gathered into one WM_DROPFILES per drop for windows
+//                     that take files
 //   GlContext.cpp     pixel formats as OpenGL twins of the window, contexts, swaps, the show
 //                     commands
 //   Keys.cpp          virtual-key codes, system keys and the characters of key presses
@@ -58,6 +62,7 @@
 //                     frame fit, the backend object
 //   X11Events.cpp     the event pump: X events mapped to window messages, the window manager's
 //                     states, double clicks, wheels, quit signals, queued wheel steps
+//   Drop.cpp          the XDND protocol (version 5) as a drop target: files of text/uri-list
 //   GlContext.cpp     GLX framebuffer configurations, contexts, the swap interval
 //   Keys.cpp          virtual-key codes and the characters of key presses, the input method
 //   MessageBox.cpp    modal message boxes drawn with Xft, loaded at the first box with the
@@ -77,6 +82,7 @@
 //   MessageBox.cpp    the system's modal message boxes, answered by the test hook; MessageBoxA
 //                     with ours
 //   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
+//   Drop.cpp          the system's WM_DROPFILES with a logical point, DragQueryFileA in UTF-8
 // The system's part on Windows (platform/src/windows, beside the backend's header):
 //   EventLoop.cpp     one turn of the loop, the thread timers, the system's PostQuitMessage with
 //                     the quit flag
@@ -118,6 +124,7 @@ struct TWindowState {
     TPixelFormat Obtained;         // read back when a context was first made current on it
     WPARAM Buttons = 0;            // MK_ flags of the buttons held, as the messages so far told
     double WheelX = 0, WheelY = 0; // the parts of a wheel notch scrolled so far, in notches
+    bool AcceptsFiles = false;     // DragAcceptFiles: the window takes dropped files
 };
 
 class TBackend {
@@ -171,6 +178,9 @@ public:
     // A test has given the window another client size (OverrideClientSize): a backend whose
     // drawable does not follow a window of the system's makes it anew. Nothing by default.
     virtual void DrawableChanged(HWND) {}
+    // The window's AcceptsFiles has changed: the backend tells the window system whether the
+    // window takes drops. Nothing by default: the backend takes no drops.
+    virtual void AcceptFilesChanged(HWND) {}
 };
 
 // The backends of the build, each in its folder: those that TAVRIX_BACKEND names exist.
@@ -200,7 +210,30 @@ void OverrideClientSize(HWND Window, std::optional<std::pair<int, int>> Size);
 TPixelFormat ObtainedPixelFormat(HWND Window);
 TShiftState HeldModifiers();
 
+// DragQueryFile's copy of a dropped file's name (Text.cpp): with a null Buffer the name's length,
+// else the name cut to Size - 1 bytes at a character's boundary and ended with a null, and the
+// bytes copied (0 for Size 0).
+UINT CopyDroppedName(const std::string &Name, char *Buffer, UINT Size);
+
 #ifndef _WIN32
+// --- Dropped files (Drop.cpp) --------------------------------------------------------------
+
+// The bounds of one drop from outside: the bytes of its uri-list, its files.
+constexpr std::size_t MaxDropListBytes = std::size_t(1) << 20;
+constexpr std::size_t MaxDroppedFiles = 4096;
+// The local file that a file:// URI names (host empty or "localhost"), its percent escapes
+// decoded; nullopt for another scheme or host, a relative path, a bad escape or a null byte.
+std::optional<std::string> FileOfUri(const std::string &Uri);
+// The files of a text/uri-list (lines ending in CR LF or LF, '#' comments), in its order: the
+// URIs that name no local file skipped, at most MaxDroppedFiles.
+std::vector<std::string> FilesOfUriList(const std::string &List);
+// Sends WM_DROPFILES with a new drop of the files and the point (logical client pixels; Inside:
+// within the client area) to the window's form; nothing for no file. The drop lives until the
+// form's DragFinish; of the drops never finished the oldest are freed beyond a few.
+// Returns the hook's result.
+LRESULT DeliverDrop(TWindowState &Window, std::vector<std::string> Files, int X, int Y,
+                    bool Inside);
+
 // --- What a backend without Win32 provides besides ----------------------------------------
 //
 // The WGL calls of TavrixWin32.h (WglCalls.cpp) run on these; the shared loop (EventLoop.cpp)

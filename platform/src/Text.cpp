@@ -1,8 +1,11 @@
-// Text helpers: numbers in the general format and file-name extensions.
-#include "TavrixForms.h"
+// Text helpers: numbers in the general format, file-name extensions, dropped files' names as
+// DragQueryFile copies them.
+#include "Backend.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Tavrix {
 inline namespace Names {
@@ -64,6 +67,23 @@ AnsiString ExtractFileExt(const AnsiString &FileName) {
         return AnsiString();
     return FileName.substr(At);
 }
+
+namespace TavrixDetail {
+UINT CopyDroppedName(const std::string &Name, char *Buffer, UINT Size) {
+    if (!Buffer)
+        return static_cast<UINT>(Name.size());
+    if (Size == 0)
+        return 0;
+    std::size_t Length = std::min<std::size_t>(Name.size(), Size - 1);
+    // A continuation byte at the cut: the character it belongs to starts before it.
+    while (Length > 0 && Length < Name.size() &&
+           (static_cast<unsigned char>(Name[Length]) & 0xC0) == 0x80)
+        --Length;
+    std::memcpy(Buffer, Name.data(), Length);
+    Buffer[Length] = '\0';
+    return static_cast<UINT>(Length);
+}
+} // namespace TavrixDetail
 
 } // namespace Names
 } // namespace Tavrix

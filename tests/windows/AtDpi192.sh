@@ -4,6 +4,8 @@
 # display of its own that is large enough for doubled windows. Its wineserver is started here
 # with no pipe of the test's and ended with the program.
 # Usage: AtDpi192.sh WITH-XVFB WINE PROGRAM [arguments...]
+#        AtDpi192.sh WITH-XVFB WINE --host COMMAND [arguments...]   (a command of the host, a
+#        script that starts its Windows program itself, runs with the prefix as it is)
 set -eu
 if [ "${TAVRIX_ON_LARGE_DISPLAY:-}" != 1 ]; then
   with_xvfb=$1
@@ -29,6 +31,11 @@ wineserver --kill
 wineserver --wait 2>/dev/null || true
 wineserver --persistent </dev/null >/dev/null 2>&1
 status=0
-"$wine" "$@" </dev/null || status=$?
+if [ "$1" = --host ]; then
+  shift
+  "$@" </dev/null || status=$?
+else
+  "$wine" "$@" </dev/null || status=$?
+fi
 wineserver --kill 2>/dev/null || true
 exit "$status"

@@ -121,6 +121,14 @@ TShiftState ModifiersOf(Uint16 Mod);
 void ExposeUnreported(SDL_Window *Window);
 // The video stopped: the wait no longer uses the display connection.
 void ForgetX11Connection();
+// The target of the window id, null for none; the ids of every target.
+TEventTarget *TargetOf(Uint32 WindowId);
+std::vector<Uint32> TargetIds();
+
+// Drops (Drop.cpp).
+// Takes SDL's drop events, true for one of them: each drop's files, gathered, go to its window
+// as one WM_DROPFILES at its SDL_DROPCOMPLETE where the window takes files.
+bool TakeDropEvent(const SDL_Event &Event);
 
 // Keys (Keys.cpp).
 // The key message, and after a key-down the characters it types (WM_CHAR, or WM_SYSCHAR for a

@@ -4,8 +4,8 @@
 // Mapped: size, expose, close, maximise/restore/minimise by the window manager, keys with
 // Win32 virtual-key codes and their characters (Keys.cpp), mouse buttons with double clicks,
 // moves, both wheels.
-// Not mapped: an input method's composition in progress, touch, pen, drag and drop, focus and
-// enter/leave notifications.
+// Drops: Drop.cpp. Not mapped: an input method's composition in progress, touch, pen, focus
+// and enter/leave notifications.
 #include "Sdl2Backend.h"
 
 #include <algorithm>
@@ -126,9 +126,20 @@ void RegisterTarget(SDL_Window *Window, TEventTarget *Target) {
     Targets()[SDL_GetWindowID(Window)] = Target;
 }
 
-bool IsTarget(Uint32 WindowId, const TEventTarget *Target) {
+TEventTarget *TargetOf(Uint32 WindowId) {
     const auto Found = Targets().find(WindowId);
-    return Found != Targets().end() && Found->second == Target;
+    return Found != Targets().end() ? Found->second : nullptr;
+}
+
+bool IsTarget(Uint32 WindowId, const TEventTarget *Target) {
+    return Target && TargetOf(WindowId) == Target;
+}
+
+std::vector<Uint32> TargetIds() {
+    std::vector<Uint32> Ids;
+    for (const auto &Entry : Targets())
+        Ids.push_back(Entry.first);
+    return Ids;
 }
 
 void UnregisterTarget(SDL_Window *Window) {
@@ -180,6 +191,8 @@ void Dispatch(const SDL_Event &Event) {
         PostQuit(); // the window manager's or a signal's request to end the program
         return;
     }
+    if (TakeDropEvent(Event))
+        return;
     const auto Target = Targets().find(EventWindowId(Event));
     if (Target == Targets().end())
         return;

@@ -40,6 +40,7 @@
     CALL(SDL_GetDisplayBounds)                                                                     \
     CALL(SDL_GetError)                                                                             \
     CALL(SDL_GetGlobalMouseState)                                                                  \
+    CALL(SDL_GetKeyboardFocus)                                                                     \
     CALL(SDL_GetModState)                                                                          \
     CALL(SDL_GetTicks)                                                                             \
     CALL(SDL_GetWindowBordersSize)                                                                 \
@@ -73,6 +74,7 @@
     CALL(SDL_UpdateWindowSurface)                                                                  \
     CALL(SDL_UpperBlit)                                                                            \
     CALL(SDL_WaitEventTimeout)                                                                     \
+    CALL(SDL_free)                                                                                 \
     CALL(SDL_strcasecmp)                                                                           \
     CALL(SDL_strcmp)
 
@@ -126,6 +128,7 @@ bool SdlLoaded();
 #define SDL_GetDisplayBounds (::Tavrix::TavrixDetail::SdlCalls().SDL_GetDisplayBounds)
 #define SDL_GetError (::Tavrix::TavrixDetail::SdlCalls().SDL_GetError)
 #define SDL_GetGlobalMouseState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetGlobalMouseState)
+#define SDL_GetKeyboardFocus (::Tavrix::TavrixDetail::SdlCalls().SDL_GetKeyboardFocus)
 #define SDL_GetModState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetModState)
 #define SDL_GetTicks (::Tavrix::TavrixDetail::SdlCalls().SDL_GetTicks)
 #define SDL_GetWindowBordersSize (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowBordersSize)
@@ -159,6 +162,7 @@ bool SdlLoaded();
 #define SDL_UpdateWindowSurface (::Tavrix::TavrixDetail::SdlCalls().SDL_UpdateWindowSurface)
 #define SDL_UpperBlit (::Tavrix::TavrixDetail::SdlCalls().SDL_UpperBlit)
 #define SDL_WaitEventTimeout (::Tavrix::TavrixDetail::SdlCalls().SDL_WaitEventTimeout)
+#define SDL_free (::Tavrix::TavrixDetail::SdlCalls().SDL_free)
 #define SDL_strcasecmp (::Tavrix::TavrixDetail::SdlCalls().SDL_strcasecmp)
 #define SDL_strcmp (::Tavrix::TavrixDetail::SdlCalls().SDL_strcmp)
 #endif

@@ -156,6 +156,7 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_MOUSEHWHEEL:
         return InputBlocked() ? 0 : DeliverNotches(Window, *Data, Msg, WParam, LParam);
     case WM_CAPTURECHANGED: Data->Buttons = 0; return 0;
+    case WM_DROPFILES: return DeliverDroppedFiles(*Data, WParam);
     // The characters the loop's TranslateMessage made of a key-down. Alt with a letter or the
     // space bar (WM_SYSCHAR) would open the system menu by default, whose loop would hold the
     // program's until it is dismissed.

@@ -50,6 +50,10 @@ LPARAM LogicalPoint(const TFormWindow &Data, LPARAM Point);
 void MoveToNewDpi(HWND Window, TFormWindow &Data, UINT Dpi, const RECT &Suggested);
 
 // UTF-8 and UTF-16 (windows/Unicode.cpp); text that is not valid UTF-8 gets U+FFFD in its place.
+// WM_DROPFILES for the form, its point in logical pixels (Drop.cpp); while a modal box is open
+// the drop is freed.
+LRESULT DeliverDroppedFiles(TFormWindow &Data, WPARAM WParam);
+
 std::wstring Wide(const AnsiString &Text);
 AnsiString Utf8(const std::wstring &Text);
 // GetLastError's code and the system's words for it, for a call that has just failed.

@@ -89,6 +89,7 @@ void MakeXWindow(TX11Window &Window, Visual *Kind, int Depth, Colormap Colours) 
         CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &Attributes);
     WriteWindowManagerHints(Window);
     WriteTitle(Window);
+    MarkDropTarget(Window);
     Windows()[Window.Xid] = &Window;
     Window.InputContext = CreateInputContext(X, Window.Xid);
     // The frame the window manager will put around it, told (as _NET_FRAME_EXTENTS) while the
@@ -105,6 +106,7 @@ void MakeXWindow(TX11Window &Window, Visual *Kind, int Depth, Colormap Colours) 
 // Frees the X window and what belongs to it; the object stays.
 void FreeXWindow(TX11Window &Window) {
     TX11Connection &X = X11();
+    ForgetDrag(Window);
     Windows().erase(Window.Xid);
     if (Window.InputContext)
         XDestroyIC(Window.InputContext);
@@ -256,6 +258,11 @@ public:
     }
 
     TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
+
+    void AcceptFilesChanged(HWND Window) override {
+        MarkDropTarget(Own(Window));
+        XFlush(X11().Server);
+    }
 
     void WindowClientSize(HWND Handle, int &Width, int &Height) override {
         const TX11Window &Window = Own(Handle);

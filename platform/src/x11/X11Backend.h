@@ -111,6 +111,20 @@ void DeleteGlxContext(TavrixRenderContext *Context);
 std::string SetGlxSwapInterval(int Interval);
 int GlxSwapInterval();
 
+// Drops (Drop.cpp): the XDND protocol as a drop target.
+// Sets or removes the window's XdndAware as its AcceptsFiles says; a drag over it that has not
+// dropped yet ends where it takes files no longer.
+void MarkDropTarget(TX11Window &Window);
+// The pump hands the window's client messages here first: true for one of XDND's.
+bool HandleDndMessage(TX11Window &Window, const XClientMessageEvent &Event);
+// The window's SelectionNotify: the list of a drop converted, delivered as WM_DROPFILES (or its
+// first step, when it comes in increments).
+void HandleDndSelection(TX11Window &Window, const XSelectionEvent &Event);
+// The window's PropertyNotify: the next increment of a list.
+void HandleDndProperty(TX11Window &Window, const XPropertyEvent &Event);
+// Before a window's X window is freed: a drag over it ends.
+void ForgetDrag(const TX11Window &Window);
+
 // --- Keys and message boxes (Keys.cpp, MessageBox.cpp) ---------------------------------------
 
 // Keys (Keys.cpp). The pump gives every event to XFilterEvent first (the input method's own,

@@ -3,8 +3,8 @@
 //
 // Mapped: expose, size, close (WM_DELETE_WINDOW), maximise/restore/minimise by the window
 // manager (_NET_WM_STATE), keys (Keys.cpp), mouse buttons with Win32's double clicks, moves,
-// both wheels (buttons 4 to 7).
-// Not mapped: the extra buttons 8 and 9, enter/leave, drag and drop.
+// both wheels (buttons 4 to 7), drops (Drop.cpp).
+// Not mapped: the extra buttons 8 and 9, enter/leave.
 #include "X11Backend.h"
 
 #include "../xlib/XlibCommon.h"
@@ -290,8 +290,13 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
             StatesChanged(Window);
         else if (Event.xproperty.atom == X.NetFrameExtents)
             FitFrame(Window);
+        else
+            HandleDndProperty(Window, Event.xproperty);
         break;
+    case SelectionNotify: HandleDndSelection(Window, Event.xselection); break;
     case ClientMessage:
+        if (HandleDndMessage(Window, Event.xclient))
+            break;
         if (Event.xclient.message_type == X.WmProtocols &&
             static_cast<Atom>(Event.xclient.data.l[0]) == X.WmDeleteWindow && !InputBlocked())
             SendToForm(Window, WM_CLOSE, 0, 0);
