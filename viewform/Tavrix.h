@@ -101,6 +101,12 @@ public:
     // means none; draws nothing.
     float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
     void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
+    // The view state on the clipboard, off by default: while on, Ctrl+C copies ViewState()
+    // and Ctrl+V applies the clipboard's text with ApplyViewState, a text that is no view state
+    // being ignored with nothing changed; while off, those keys are the form's as any other.
+    // Draws nothing.
+    bool ViewStateOnClipboard() const { return FViewStateOnClipboard; }
+    void SetViewStateOnClipboard(bool Value) { FViewStateOnClipboard = Value; }
 
     // Draws one complete frame (clear, room, camera, shift and turns, DrawScene between the
     // texturing switches, axes) and swaps it onto the screen at once.
@@ -240,11 +246,13 @@ private:
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
     void WindowCommand(WORD Key);
+    void ClipboardCommand(WPARAM Character);
     void TakePendingCapture();
     // Makes the form's context current when another one is, so that two forms never draw into
     // each other's window; nothing for a form whose set-up did not make its context current.
     void UseOwnContext();
 
+    bool FViewStateOnClipboard = false;
     bool FContextMadeCurrent = false;         // the set-up made the form's own context current
     TTavrix *FOlderForm = nullptr;            // the next older form whose set-up did so
     TFrameCapture *FPendingCapture = nullptr; // filled by the next RenderFrame before its swap

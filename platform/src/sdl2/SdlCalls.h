@@ -42,6 +42,7 @@
     CALL(SDL_GetGlobalMouseState)                                                                  \
     CALL(SDL_GetModState)                                                                          \
     CALL(SDL_GetTicks)                                                                             \
+    CALL(SDL_GetClipboardText)                                                                     \
     CALL(SDL_GetWindowBordersSize)                                                                 \
     CALL(SDL_GetWindowFlags)                                                                       \
     CALL(SDL_GetWindowFromID)                                                                      \
@@ -63,6 +64,7 @@
     CALL(SDL_QuitSubSystem)                                                                        \
     CALL(SDL_RaiseWindow)                                                                          \
     CALL(SDL_RestoreWindow)                                                                        \
+    CALL(SDL_SetClipboardText)                                                                     \
     CALL(SDL_SetHint)                                                                              \
     CALL(SDL_SetHintWithPriority)                                                                  \
     CALL(SDL_SetWindowModalFor)                                                                    \
@@ -73,6 +75,7 @@
     CALL(SDL_UpdateWindowSurface)                                                                  \
     CALL(SDL_UpperBlit)                                                                            \
     CALL(SDL_WaitEventTimeout)                                                                     \
+    CALL(SDL_free)                                                                                 \
     CALL(SDL_strcasecmp)                                                                           \
     CALL(SDL_strcmp)
 
@@ -128,6 +131,7 @@ bool SdlLoaded();
 #define SDL_GetGlobalMouseState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetGlobalMouseState)
 #define SDL_GetModState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetModState)
 #define SDL_GetTicks (::Tavrix::TavrixDetail::SdlCalls().SDL_GetTicks)
+#define SDL_GetClipboardText (::Tavrix::TavrixDetail::SdlCalls().SDL_GetClipboardText)
 #define SDL_GetWindowBordersSize (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowBordersSize)
 #define SDL_GetWindowFlags (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowFlags)
 #define SDL_GetWindowFromID (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowFromID)
@@ -149,6 +153,7 @@ bool SdlLoaded();
 #define SDL_QuitSubSystem (::Tavrix::TavrixDetail::SdlCalls().SDL_QuitSubSystem)
 #define SDL_RaiseWindow (::Tavrix::TavrixDetail::SdlCalls().SDL_RaiseWindow)
 #define SDL_RestoreWindow (::Tavrix::TavrixDetail::SdlCalls().SDL_RestoreWindow)
+#define SDL_SetClipboardText (::Tavrix::TavrixDetail::SdlCalls().SDL_SetClipboardText)
 #define SDL_SetHint (::Tavrix::TavrixDetail::SdlCalls().SDL_SetHint)
 #define SDL_SetHintWithPriority (::Tavrix::TavrixDetail::SdlCalls().SDL_SetHintWithPriority)
 #define SDL_SetWindowModalFor (::Tavrix::TavrixDetail::SdlCalls().SDL_SetWindowModalFor)
@@ -159,6 +164,7 @@ bool SdlLoaded();
 #define SDL_UpdateWindowSurface (::Tavrix::TavrixDetail::SdlCalls().SDL_UpdateWindowSurface)
 #define SDL_UpperBlit (::Tavrix::TavrixDetail::SdlCalls().SDL_UpperBlit)
 #define SDL_WaitEventTimeout (::Tavrix::TavrixDetail::SdlCalls().SDL_WaitEventTimeout)
+#define SDL_free (::Tavrix::TavrixDetail::SdlCalls().SDL_free)
 #define SDL_strcasecmp (::Tavrix::TavrixDetail::SdlCalls().SDL_strcasecmp)
 #define SDL_strcmp (::Tavrix::TavrixDetail::SdlCalls().SDL_strcmp)
 #endif
