@@ -42,12 +42,17 @@ struct TClipboardState {
     std::shared_ptr<const std::string> Owned; // the text we serve, null while we own none
     std::vector<TTransfer> Transfers;
 };
-TClipboardState GClipboard;
+// Never destroyed: the application object stops the video at exit, when the statics of this
+// file may be gone.
+TClipboardState &Kept() {
+    static auto *const State = new TClipboardState;
+    return *State;
+}
 
 // The window and atoms, made at the first use: programs that never use the clipboard pay
 // nothing at start.
 TClipboardState &State() {
-    TClipboardState &C = GClipboard;
+    TClipboardState &C = Kept();
     if (C.Window != None)
         return C;
     const TX11Connection &X = X11();
@@ -136,7 +141,7 @@ void PutChunk(TTransfer &Transfer) {
 }
 
 void EndTransfers(const std::function<bool(const TTransfer &)> &Ends) {
-    auto &Transfers = GClipboard.Transfers;
+    auto &Transfers = Kept().Transfers;
     for (const TTransfer &Transfer : Transfers)
         if (Ends(Transfer))
             XSelectInput(X11().Server, Transfer.Requestor, NoEventMask);
@@ -144,7 +149,7 @@ void EndTransfers(const std::function<bool(const TTransfer &)> &Ends) {
 }
 
 void Serve(const XSelectionRequestEvent &Request) {
-    TClipboardState &C = GClipboard;
+    TClipboardState &C = Kept();
     Display *Server = X11().Server;
     const Atom Utf8String = X11().Utf8String;
     // A requestor of ICCCM's first version names no property: the target is the property.
@@ -188,7 +193,7 @@ void Serve(const XSelectionRequestEvent &Request) {
 // The requestor took a chunk (deleted the property): the next one, the empty last, or the end.
 // True where the event was a transfer's.
 bool StepTransfer(const XPropertyEvent &Event) {
-    auto &Transfers = GClipboard.Transfers;
+    auto &Transfers = Kept().Transfers;
     for (auto Transfer = Transfers.begin(); Transfer != Transfers.end(); ++Transfer)
         if (Transfer->Requestor == Event.window && Transfer->Property == Event.atom) {
             if (Event.state == PropertyDelete && !Transfer->Finished) {
@@ -211,10 +216,10 @@ struct TWaitFor {
 
 Bool Awaited(Display *, XEvent *Event, XPointer Argument) {
     const auto &Wait = *reinterpret_cast<const TWaitFor *>(Argument);
-    if (Event->type != Wait.Type || Event->xany.window != GClipboard.Window)
+    if (Event->type != Wait.Type || Event->xany.window != Kept().Window)
         return False;
     if (Event->type == SelectionNotify)
-        return Event->xselection.selection == GClipboard.Clipboard &&
+        return Event->xselection.selection == Kept().Clipboard &&
                Event->xselection.target == Wait.What;
     return Event->xproperty.atom == Wait.What && Event->xproperty.state == PropertyNewValue;
 }
@@ -235,11 +240,11 @@ bool AwaitEvent(TWaitFor Wait, Clock::time_point Deadline, XEvent &Event) {
 
 enum class TRead { Done, Incr, Missing, TooLarge };
 
-// Appends the 8-bit property's bytes to Data and deletes it; an INCR announcement is left.
-TRead TakeProperty(std::string &Data) {
-    const TClipboardState &C = GClipboard;
+// Appends the 8-bit property's bytes to Data, its type to Type, and deletes it; an INCR
+// announcement is left.
+TRead TakeProperty(std::string &Data, Atom &Type) {
+    const TClipboardState &C = Kept();
     Display *Server = X11().Server;
-    Atom Type = None;
     int Format = 0;
     unsigned long Items = 0, After = 0;
     unsigned char *Value = nullptr;
@@ -266,10 +271,10 @@ TRead TakeProperty(std::string &Data) {
     return TRead::Done;
 }
 
-// The selection converted to Target: its bytes, or none with the cause in Why (empty where
-// the owner only refused the target).
-std::optional<std::string> Convert(Atom Target, std::string &Why) {
-    const TClipboardState &C = GClipboard;
+// The selection converted to Target: its bytes and their type, or none with the cause in Why
+// (empty where the owner only refused the target).
+std::optional<std::string> Convert(Atom Target, Atom &Type, std::string &Why) {
+    const TClipboardState &C = Kept();
     Display *Server = X11().Server;
     XDeleteProperty(Server, C.Window, C.Property);
     XConvertSelection(Server, C.Clipboard, Target, C.Property, C.Window, CurrentTime);
@@ -283,7 +288,7 @@ std::optional<std::string> Convert(Atom Target, std::string &Why) {
     if (Event.xselection.property == None)
         return std::nullopt;
     std::string Data;
-    TRead Read = TakeProperty(Data);
+    TRead Read = TakeProperty(Data, Type);
     if (Read == TRead::Incr) {
         XDeleteProperty(Server, C.Window, C.Property); // the owner's cue for the first chunk
         for (;;) {
@@ -293,7 +298,10 @@ std::optional<std::string> Convert(Atom Target, std::string &Why) {
                 return std::nullopt;
             }
             const size_t Before = Data.size();
-            Read = TakeProperty(Data);
+            Read = TakeProperty(Data, Type);
+            // The announcement's own new value, seen after its deletion, brings nothing.
+            if (Read == TRead::Missing)
+                continue;
             if (Read != TRead::Done || Data.size() == Before)
                 break; // the empty chunk ends it
         }
@@ -320,8 +328,10 @@ AnsiString X11ClipboardText() {
         return C.Owned ? *C.Owned : AnsiString();
     for (const Atom Target : {X11().Utf8String, static_cast<Atom>(XA_STRING)}) {
         std::string Why;
-        if (const std::optional<std::string> Data = Convert(Target, Why))
-            return Target == XA_STRING ? Utf8OfLatin1(*Data) : *Data;
+        Atom Type = None;
+        // As the owner gave it: some answer every text target with STRING.
+        if (const std::optional<std::string> Data = Convert(Target, Type, Why))
+            return Type == XA_STRING ? Utf8OfLatin1(*Data) : *Data;
         if (!Why.empty()) {
             RecordFailure("Clipboard: " + Why);
             return AnsiString();
@@ -343,7 +353,7 @@ void SetX11ClipboardText(const AnsiString &Text) {
 }
 
 bool HandleClipboardEvent(XEvent &Event) {
-    TClipboardState &C = GClipboard;
+    TClipboardState &C = Kept();
     if (C.Window == None)
         return false;
     switch (Event.type) {
@@ -368,7 +378,7 @@ bool HandleClipboardEvent(XEvent &Event) {
 }
 
 void StopX11Clipboard() {
-    GClipboard = TClipboardState();
+    Kept() = TClipboardState();
 }
 
 } // namespace TavrixDetail
