@@ -1,8 +1,10 @@
-// The clipboard as its user meets it on X11: the real viewer (clipboard_viewer) on the test
-// display, its keys typed by xdotool, the other side of the clipboard xclip: text both ways,
-// large texts (INCR both ways), owners that are gone or silent, texts over the bound, and the
-// view state copied from one running viewer to another with Ctrl+C and Ctrl+V.
+// The clipboard as its user meets it: the real viewer (clipboard_viewer), its keys typed by
+// xdotool. On X11 the other side of the clipboard is xclip: text both ways, large texts (INCR
+// both ways), owners that are gone or silent, texts over the bound, and the view state copied
+// from one running viewer to another with Ctrl+C and Ctrl+V. On Wayland (SDL's driver under a
+// weston nested in the test display) it is wl-copy and wl-paste.
 #include "ChildProgram.h"
+#include "NestedWeston.h"
 #include "XTools.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +356,67 @@ TEST_F(ClipboardOnX11, WithThePropertyOffCtrlCAndCtrlVDoNothing) {
     ASSERT_TRUE(Viewer.Press("ctrl+c"));
     EXPECT_EQ(Viewer.View(), Before);
     EXPECT_EQ(Xclip(), Turned) << "the clipboard changed";
+}
+
+// --- Wayland --------------------------------------------------------------------------------
+
+// The compositor offers the selection to the client with the keyboard alone: wl-copy and
+// wl-paste map a surface of their own for a moment, and when it goes weston gives the keyboard
+// back to the viewer, which is then offered wl-copy's text.
+TEST(ClipboardOnWayland, TheFormsTextIsReadByWlPasteAndWlCopysTextByTheForm) {
+    if (!TestSupport::TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run on the test display (tools/with-xvfb.sh)";
+    TestSupport::TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
+    std::string Desktop;
+    ASSERT_TRUE(Eventually([&] {
+        std::istringstream(
+            XTools::SearchWindows("--onlyvisible --class '^Weston Compositor$'").Output) >>
+            Desktop;
+        return !Desktop.empty();
+    })) << "no window of weston's on the test display";
+
+    const std::filesystem::path Folder = std::filesystem::temp_directory_path() /
+                                         ("tavrix-clipboard-wayland-" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+    const std::string Mine = "z Waylandu: " + Polish, Theirs = "od wl-copy: " + Polish;
+    WriteFile(Folder / "copy", Mine);
+    TChildProgram Viewer({TAVRIX_CLIPBOARD_VIEWER, "--copy-from", (Folder / "copy").string(),
+                          "--paste-to", (Folder / "paste").string()},
+                         {"DISPLAY"}, Weston.ProgramEnvironment());
+    // Keys go to weston's window, and from weston to the surface with its keyboard.
+    const auto Press = [&](const std::string &Key) {
+        return std::system(("xdotool windowactivate --sync " + Desktop + " key " + Key).c_str()) ==
+               0;
+    };
+    // A key until the viewer answers it: the first ones may come before its surface has the
+    // keyboard.
+    const auto Answered = [&](const std::string &Key, const std::string &Line) {
+        return Eventually(
+            [&] {
+                Press(Key);
+                return Eventually([&] { return Viewer.Output().find(Line) != std::string::npos; },
+                                  300ms);
+            },
+            20s);
+    };
+    const std::string Environment = "env " + Weston.EnvArguments() + " ";
+
+    ASSERT_TRUE(Answered("S", "copied\n")) << "the viewer took no key; " << Viewer.Output();
+    EXPECT_EQ(XTools::Run(Environment + "wl-paste -n").Output, Mine);
+    // Served again, while the program runs.
+    EXPECT_EQ(XTools::Run(Environment + "wl-paste -n").Output, Mine);
+
+    WriteFile(Folder / "theirs", Theirs);
+    ASSERT_TRUE(XTools::Run(Environment + "wl-copy < " + (Folder / "theirs").string()).Succeeded);
+    ASSERT_TRUE(Answered("P", "pasted " + std::to_string(Theirs.size()) + "\n")) << Viewer.Output();
+    EXPECT_EQ(ReadFile(Folder / "paste"), Theirs);
+
+    Press("Escape");
+    EXPECT_EQ(Viewer.WaitForExit(10s), "exit code 0") << Viewer.Output();
+    std::error_code Ignored;
+    std::filesystem::remove_all(Folder, Ignored);
 }
 
 } // namespace
