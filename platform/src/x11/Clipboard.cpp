@@ -292,8 +292,13 @@ std::optional<std::string> Convert(Atom Target, Atom &Type, std::string &Why) {
     if (Read == TRead::Incr) {
         XDeleteProperty(Server, C.Window, C.Property); // the owner's cue for the first chunk
         for (;;) {
-            const auto Deadline = std::min(Whole, Clock::now() + AnswerTime);
-            if (!AwaitEvent({PropertyNotify, C.Property}, Deadline, Event)) {
+            const auto Now = Clock::now();
+            if (Now >= Whole) {
+                Why = "the owner took more than 10 s for the text";
+                return std::nullopt;
+            }
+            if (!AwaitEvent({PropertyNotify, C.Property}, std::min(Whole, Now + AnswerTime),
+                            Event)) {
                 Why = "the owner stopped sending the text";
                 return std::nullopt;
             }
