@@ -363,10 +363,11 @@ void ShowMessage(const AnsiString &Msg);
 // X11 and Wayland the program itself serves it while its message loop turns).
 class TClipboard {
 public:
-    // The clipboard's text; empty where it holds none, no other program answers in time
-    // (2 s), or the text is larger than MaxText (16 MiB): the cause is then recorded for
-    // LastPlatformError. Bytes that are no UTF-8 become U+FFFD. Before the display is
-    // reached (Application->Initialize) empty, with the cause recorded.
+    // The clipboard's text; empty where it holds none, the program that holds it does not
+    // answer in time (on X11 2 s for an answer, 10 s for a whole text), or the text is larger
+    // than MaxText (16 MiB): the cause is then recorded for LastPlatformError. Bytes that are no
+    // UTF-8 become U+FFFD. Before the display is reached (Application->Initialize) empty, with
+    // the cause recorded. It waits for the other program: call it for the user's action.
     AnsiString AsText();
     // Puts the text on the clipboard in place of what it held; where it cannot (no display
     // yet, the system refused) the clipboard stays as it was and the cause is recorded.
