@@ -178,6 +178,11 @@ void Serve(const XSelectionRequestEvent &Request) {
             PutChunk(Transfer);
         } else {
             // INCR: the size as a lower bound, then a chunk at each deletion of the property.
+            // A new request into the same property ends the one before.
+            const ::Window Requestor = Request.requestor;
+            EndTransfers([Requestor, Property](const TTransfer &Other) {
+                return Other.Requestor == Requestor && Other.Property == Property;
+            });
             XSelectInput(Server, Request.requestor, PropertyChangeMask | StructureNotifyMask);
             const long Size = static_cast<long>(Transfer.Data->size());
             XChangeProperty(Server, Request.requestor, Property, C.Incr, 32, PropModeReplace,
