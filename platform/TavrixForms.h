@@ -10,6 +10,7 @@
 
 #include "TavrixWin32.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -355,6 +356,27 @@ public:
 
 // A modal box with the text and an OK button; returns when it is dismissed.
 void ShowMessage(const AnsiString &Msg);
+
+// The system's clipboard, for text (UTF-8): the CLIPBOARD selection on X11, the Wayland
+// compositor's selection through SDL, CF_UNICODETEXT on Windows; a clipboard of the process's
+// own on the headless backend. A text set stays on the clipboard while the program runs (on
+// X11 and Wayland the program itself serves it while its message loop turns).
+class TClipboard {
+public:
+    // The clipboard's text; empty where it holds none, the program that holds it does not
+    // answer in time (on X11 2 s for an answer, 10 s for a whole text), or the text is larger
+    // than MaxText (16 MiB): the cause is then recorded for LastPlatformError. Bytes that are no
+    // UTF-8 become U+FFFD. Before the display is reached (Application->Initialize) empty, with
+    // the cause recorded. It waits for the other program: call it for the user's action.
+    AnsiString AsText();
+    // Puts the text on the clipboard in place of what it held; where it cannot (no display
+    // yet, the system refused) the clipboard stays as it was and the cause is recorded.
+    void SetAsText(const AnsiString &Text);
+    // The largest text that AsText takes from another program.
+    static constexpr std::size_t MaxText = 16u << 20;
+};
+// The one clipboard object.
+TClipboard *Clipboard();
 
 // Why the newest failing platform call failed, in one line that says what failed and why (SDL's
 // words where SDL refused: "ChoosePixelFormat: GLX is not supported"; on Windows GetLastError's

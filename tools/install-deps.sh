@@ -10,8 +10,9 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
       xvfb xauth
       x11-utils imagemagick)
 # clang: the package tests build a viewer with a compiler whose default standard is C++14.
+# xclip, wl-clipboard: the other side of the clipboard in its tests.
 test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev libjpeg-turbo-progs
-      weston x11-xkb-utils x11-xserver-utils clang
+      weston x11-xkb-utils x11-xserver-utils clang xclip wl-clipboard
       # the drop tests' Wayland drag source: libwayland-client and xdg-shell's protocol
       libwayland-dev wayland-protocols)
 
@@ -19,7 +20,7 @@ test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libg
 # source, see tools/build-libpng-mingw.sh), GoogleTest's source, pkg-config, Wine, and the
 # display and X tools the tests run with.
 windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
-         wine wine64 xvfb xauth openbox xdotool imagemagick locales
+         wine wine64 xvfb xauth openbox xdotool imagemagick locales xclip
          # the drop test's XDND source, built for the host
          g++ libx11-dev)
 

@@ -198,6 +198,10 @@ void TTavrix::WndProc(TMessage &Message) {
         break;
     case WM_PAINT: RenderFrame(); break;
     case WM_KEYDOWN: WindowCommand(static_cast<WORD>(Message.WParam)); break;
+    case WM_CHAR:
+        if (FViewStateOnClipboard)
+            ClipboardCommand(Message.WParam);
+        break;
     case WM_SYSCOMMAND:
         // The window system keeps the four low bits of the command for itself.
         switch (Message.WParam & 0xFFF0) {
@@ -220,6 +224,21 @@ void TTavrix::WindowCommand(WORD Key) {
     case VK_ESCAPE: Close(); break;
     case VK_F1: ShowAbout(); break;
     default: break;
+    }
+}
+
+// Ctrl+C and Ctrl+V by the control characters they type, as Win32's edit controls take them:
+// on every layout, and not with Alt.
+void TTavrix::ClipboardCommand(WPARAM Character) {
+    constexpr WPARAM CtrlC = 0x03, CtrlV = 0x16;
+    if (Character == CtrlC) {
+        Clipboard()->SetAsText(ViewState());
+    } else if (Character == CtrlV) {
+        try {
+            ApplyViewState(Clipboard()->AsText());
+        } catch (const Exception &) {
+            // Not a view state: the view stays as it is.
+        }
     }
 }
 

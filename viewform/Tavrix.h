@@ -104,6 +104,12 @@ public:
     // means none; draws nothing.
     float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
     void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
+    // The view state on the clipboard, off by default: while on, Ctrl+C copies ViewState()
+    // and Ctrl+V applies the clipboard's text with ApplyViewState, a text that is no view state
+    // being ignored with nothing changed; while off, those keys are the form's as any other.
+    // Draws nothing.
+    bool ViewStateOnClipboard() const { return FViewStateOnClipboard; }
+    void SetViewStateOnClipboard(bool Value) { FViewStateOnClipboard = Value; }
 
     // A left double click on the scene makes the point under it the scene centre, with the
     // shift cleared and the distance the eye's from that point (off by default); draws nothing.
@@ -335,6 +341,7 @@ private:
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
     void WindowCommand(WORD Key);
+    void ClipboardCommand(WPARAM Character);
     void TakePendingCapture();
     // Makes the form's context current when another one is, so that two forms never draw into
     // each other's window; nothing for a form whose set-up did not make its context current.
@@ -342,6 +349,7 @@ private:
     // Starts (noting the time, for SpinByTime) or stops the free rotation's timer.
     void RunRotationTimer(bool Run);
 
+    bool FViewStateOnClipboard = false;
     bool FContextMadeCurrent = false;         // the set-up made the form's own context current
     TTavrix *FOlderForm = nullptr;            // the next older form whose set-up did so
     TFrameCapture *FPendingCapture = nullptr; // filled by the next RenderFrame before its swap

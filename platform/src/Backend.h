@@ -24,6 +24,7 @@
 //                     windows and boxes kept to the screen
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
 //                     from the window system's text or (SendKey) the US layout's
+//   Clipboard.cpp     TClipboard over the backend's clipboard: the text made valid UTF-8
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
 //                     and PostQuitMessage over a TWglBackend
 //   DrawnBox.cpp      without Win32: the layout, icon and loop of the boxes a backend draws,
@@ -57,6 +58,7 @@
 //                     the table of its calls
 //   Scale.cpp         the window's scale: SDL's on Wayland, Xft.dpi's on X11, applied to sizes,
 //                     places and mouse positions; the screen that windows are kept to
+//   Clipboard.cpp     the clipboard's text through SDL's calls (X11 and Wayland alike)
 // The native X11 backend (platform/src/x11, its header X11Backend.h):
 //   X11Backend.cpp    the connection and its atoms, form windows and their properties, the
 //                     frame fit, the backend object
@@ -67,12 +69,14 @@
 //   Keys.cpp          virtual-key codes and the characters of key presses, the input method
 //   MessageBox.cpp    modal message boxes drawn with Xft, loaded at the first box with the
 //                     table of its calls
+//   Clipboard.cpp     the CLIPBOARD selection as owner and requestor, INCR both ways
 // What both X11 paths share (platform/src/xlib, its header XlibCommon.h):
 //   XlibCommon.cpp    UTF-8 titles, Xft.dpi, the wait on the connection, the error handlers and
 //                     the lost display
 // The headless backend (platform/src/null, its header NullBackend.h):
 //   NullBackend.cpp   libEGL loaded when the video starts, Mesa's surfaceless platform, form
-//                     windows as sizes, the paints of shown windows, boxes on standard error
+//                     windows as sizes, the paints of shown windows, boxes on standard error,
+//                     a clipboard of the process's own
 //   GlContext.cpp     EGL configurations, a pbuffer of the client size per window, contexts,
 //                     the swap
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):
@@ -83,6 +87,7 @@
 //                     with ours
 //   Scale.cpp         per-monitor DPI awareness, the window's DPI, WM_DPICHANGED
 //   Drop.cpp          the system's WM_DROPFILES with a logical point, DragQueryFileA in UTF-8
+//   Clipboard.cpp     the system's clipboard as CF_UNICODETEXT
 // The system's part on Windows (platform/src/windows, beside the backend's header):
 //   EventLoop.cpp     one turn of the loop, the thread timers, the system's PostQuitMessage with
 //                     the quit flag
@@ -175,6 +180,12 @@ public:
     // A modal message box, answered by the test hook when one is set; its title and text go to
     // standard error as one line where it cannot be shown.
     virtual void RunMessageBox(const TavrixTesting::TShownBox &Box) = 0;
+    // The clipboard's text (each backend's Clipboard.cpp), only while video runs. The read
+    // takes at most TClipboard::MaxText bytes from another program: over that, or with no
+    // answer in time, it records the cause and gives the empty text. The text is as the system
+    // gave it; TClipboard makes it valid UTF-8. The write records the cause where it fails.
+    virtual AnsiString ClipboardText() = 0;
+    virtual void SetClipboardText(const AnsiString &Text) = 0;
     // A test has given the window another client size (OverrideClientSize): a backend whose
     // drawable does not follow a window of the system's makes it anew. Nothing by default.
     virtual void DrawableChanged(HWND) {}

@@ -82,6 +82,9 @@ public:
     int ScreenHeight() override;
     void DropQueuedQuit() override { DropQuitSignal(); }
     void RunMessageBox(const TavrixTesting::TShownBox &Box) override;
+    // No system clipboard here: the process keeps its own text.
+    AnsiString ClipboardText() override { return FClipboardText; }
+    void SetClipboardText(const AnsiString &Text) override { FClipboardText = Text; }
     void DrawableChanged(HWND Window) override;
 
     std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
@@ -98,6 +101,9 @@ public:
     void MaximizeWindow(TavrixWindow &) override {}
     void RestoreWindow(TavrixWindow &) override {}
     void PumpEvents(Clock::duration Timeout) override;
+
+private:
+    AnsiString FClipboardText;
 };
 
 } // namespace TavrixDetail

@@ -84,6 +84,8 @@ public:
     int ScreenHeight() override;
     void DropQueuedQuit() override;
     void RunMessageBox(const TavrixTesting::TShownBox &Box) override; // MessageBox.cpp
+    AnsiString ClipboardText() override;                              // Clipboard.cpp
+    void SetClipboardText(const AnsiString &Text) override;           // Clipboard.cpp
     void PumpEvents(Clock::duration Timeout) override;
     // GlContext.cpp
     std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,

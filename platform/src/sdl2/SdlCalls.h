@@ -43,6 +43,7 @@
     CALL(SDL_GetKeyboardFocus)                                                                     \
     CALL(SDL_GetModState)                                                                          \
     CALL(SDL_GetTicks)                                                                             \
+    CALL(SDL_GetClipboardText)                                                                     \
     CALL(SDL_GetWindowBordersSize)                                                                 \
     CALL(SDL_GetWindowFlags)                                                                       \
     CALL(SDL_GetWindowFromID)                                                                      \
@@ -64,6 +65,7 @@
     CALL(SDL_QuitSubSystem)                                                                        \
     CALL(SDL_RaiseWindow)                                                                          \
     CALL(SDL_RestoreWindow)                                                                        \
+    CALL(SDL_SetClipboardText)                                                                     \
     CALL(SDL_SetHint)                                                                              \
     CALL(SDL_SetHintWithPriority)                                                                  \
     CALL(SDL_SetWindowModalFor)                                                                    \
@@ -131,6 +133,7 @@ bool SdlLoaded();
 #define SDL_GetKeyboardFocus (::Tavrix::TavrixDetail::SdlCalls().SDL_GetKeyboardFocus)
 #define SDL_GetModState (::Tavrix::TavrixDetail::SdlCalls().SDL_GetModState)
 #define SDL_GetTicks (::Tavrix::TavrixDetail::SdlCalls().SDL_GetTicks)
+#define SDL_GetClipboardText (::Tavrix::TavrixDetail::SdlCalls().SDL_GetClipboardText)
 #define SDL_GetWindowBordersSize (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowBordersSize)
 #define SDL_GetWindowFlags (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowFlags)
 #define SDL_GetWindowFromID (::Tavrix::TavrixDetail::SdlCalls().SDL_GetWindowFromID)
@@ -152,6 +155,7 @@ bool SdlLoaded();
 #define SDL_QuitSubSystem (::Tavrix::TavrixDetail::SdlCalls().SDL_QuitSubSystem)
 #define SDL_RaiseWindow (::Tavrix::TavrixDetail::SdlCalls().SDL_RaiseWindow)
 #define SDL_RestoreWindow (::Tavrix::TavrixDetail::SdlCalls().SDL_RestoreWindow)
+#define SDL_SetClipboardText (::Tavrix::TavrixDetail::SdlCalls().SDL_SetClipboardText)
 #define SDL_SetHint (::Tavrix::TavrixDetail::SdlCalls().SDL_SetHint)
 #define SDL_SetHintWithPriority (::Tavrix::TavrixDetail::SdlCalls().SDL_SetHintWithPriority)
 #define SDL_SetWindowModalFor (::Tavrix::TavrixDetail::SdlCalls().SDL_SetWindowModalFor)

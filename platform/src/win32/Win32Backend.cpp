@@ -220,6 +220,8 @@ public:
     void RunMessageBox(const TavrixTesting::TShownBox &Box) override {
         TavrixDetail::RunMessageBox(Box);
     }
+    AnsiString ClipboardText() override { return TavrixDetail::ClipboardText(); }
+    void SetClipboardText(const AnsiString &Text) override { TavrixDetail::SetClipboardText(Text); }
 };
 
 } // namespace

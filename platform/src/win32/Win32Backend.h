@@ -69,6 +69,10 @@ void HandleOrKeepException();
 void KeepException();
 void RethrowKept();
 
+// The clipboard's text as CF_UNICODETEXT (Clipboard.cpp).
+AnsiString ClipboardText();
+void SetClipboardText(const AnsiString &Text);
+
 // The modal box, or the test hook's answer to it (MessageBox.cpp): the button that dismissed
 // it (IDOK), or 0 when no box could be shown.
 int ShowBox(const TavrixTesting::TShownBox &Box);

@@ -196,6 +196,7 @@ public:
         if (!VideoReady())
             return;
         StopX11MessageBoxes();
+        StopX11Clipboard();
         ReleaseQuitSignals();
         TX11Connection &X = X11();
         for (auto &Entry : Windows()) { // forms that outlive video keep their objects alone
@@ -306,6 +307,8 @@ public:
 
     void DropQueuedQuit() override { DropQuitSignal(); }
     void RunMessageBox(const TavrixTesting::TShownBox &Box) override { RunX11MessageBox(Box); }
+    AnsiString ClipboardText() override { return X11ClipboardText(); }
+    void SetClipboardText(const AnsiString &Text) override { SetX11ClipboardText(Text); }
 
     std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
                                                    const PIXELFORMATDESCRIPTOR &Request) override {

@@ -156,6 +156,17 @@ XIC CreateInputContext(TX11Connection &Connection, ::Window Window);
 void FocusInputContext(TX11Window &Window, bool Focused);
 void CloseInputMethod(TX11Connection &Connection);
 
+// The clipboard (Clipboard.cpp): the CLIPBOARD selection, its window made at the first use.
+// The text another program owns, or ours; empty with the cause recorded where none comes.
+AnsiString X11ClipboardText();
+// Takes the selection and serves the text from now on.
+void SetX11ClipboardText(const AnsiString &Text);
+// Handles the event where it is the clipboard's (a request, a transfer's step, the selection
+// lost); true then. The pump offers it every event first.
+bool HandleClipboardEvent(XEvent &Event);
+// Forgets the window and the text before the connection closes.
+void StopX11Clipboard();
+
 // Message boxes (MessageBox.cpp): plain Xlib windows of the default visual, never GL, so the
 // form's context stays current; their text is drawn with Xft, loaded at the first box.
 // The whole of TBackend::RunMessageBox: the test hook first, then the box and its own loop.

@@ -325,6 +325,8 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
 
 void Dispatch(XEvent &Event) {
     TrackHeldState(Event);
+    if (HandleClipboardEvent(Event))
+        return;
     if (HandleBoxEvent(Event) || XFilterEvent(&Event, None))
         return; // a box's, or the input method's
     if (Event.type == MappingNotify) {
