@@ -15,9 +15,10 @@ test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libg
 
 # "windows": the cross compilers, zlib built for them, dpkg-source (libpng is built from Debian's
 # source, see tools/build-libpng-mingw.sh), GoogleTest's source, pkg-config, Wine, and the
-# display and X tools the tests run with.
+# display and X tools the tests run with; utfcpp's headers for assimp's build
+# (tools/build-assimp-mingw.sh).
 windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
-         wine wine64 xvfb xauth openbox xdotool imagemagick locales)
+         wine wine64 xvfb xauth openbox xdotool imagemagick locales libutfcpp-dev)
 
 # "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
 bench=(libbenchmark-dev freeglut3-dev openbox)
