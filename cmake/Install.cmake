@@ -1,6 +1,10 @@
 include(CMakePackageConfigHelpers)
 
-install(TARGETS tavrix tavrix_platform tavrix_viewform tavrix_texture
+set(tavrix_installed tavrix tavrix_platform tavrix_viewform tavrix_texture)
+if(TAVRIX_BUILD_MESH)
+  list(APPEND tavrix_installed tavrix_mesh)
+endif()
+install(TARGETS ${tavrix_installed}
   EXPORT TavrixTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -62,6 +66,12 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrix.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrix.pc DESTINATION ${pc_folder})
+# The mesh library's module: tavrix's with assimp.
+if(TAVRIX_BUILD_MESH)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrix-mesh.pc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/tavrix-mesh.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrix-mesh.pc DESTINATION ${pc_folder})
+endif()
 
 if(WIN32)
   # The compiler settings the libraries were built with, for a user's viewer.

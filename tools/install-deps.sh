@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: "demo" (the default) for building and running
-# the demo, "test" for everything the tests need as well, "windows" for the Windows build and
-# its tests under Wine, "bench" for the benchmarks. Uses sudo when not run as root.
-# Usage: tools/install-deps.sh [demo|test|windows|bench]
+# the demo, "mesh" for the mesh library as well, "test" for everything the tests need as well,
+# "windows" for the Windows build and its tests under Wine, "bench" for the benchmarks. Uses sudo when not run as root.
+# Usage: tools/install-deps.sh [demo|mesh|test|windows|bench]
 set -euo pipefail
 
 demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev libglu1-mesa-dev
@@ -20,6 +20,9 @@ test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libg
 windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
          wine wine64 xvfb xauth openbox xdotool imagemagick locales libutfcpp-dev)
 
+# "mesh": the mesh library's assimp and RapidJSON (headers only); the tests need them too.
+mesh=(libassimp-dev rapidjson-dev)
+
 # "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
 bench=(libbenchmark-dev freeglut3-dev openbox)
 
@@ -28,12 +31,13 @@ bench=(libbenchmark-dev freeglut3-dev openbox)
 set_name=${1:-demo}
 case "$#:$set_name" in
   [01]:demo) wanted=("${demo[@]}") ;;
-  1:test) wanted=("${demo[@]}" "${test[@]}") ;;
+  1:test) wanted=("${demo[@]}" "${test[@]}" "${mesh[@]}") ;;
+  1:mesh) wanted=("${demo[@]}" "${mesh[@]}") ;;
   1:windows) wanted=("${windows[@]}") ;;
   1:bench) wanted=("${demo[@]}" "${bench[@]}") ;;
   *)
-    echo "install-deps: no package set \"$*\": give one of demo (the default), test, windows," \
-      "bench" >&2
+    echo "install-deps: no package set \"$*\": give one of demo (the default), mesh, test," \
+      "windows, bench" >&2
     exit 2
     ;;
 esac

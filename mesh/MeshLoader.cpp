@@ -1,0 +1,538 @@
+// LoadMeshFile: the file's format found and its counts checked (MeshPrescan.cpp), then read by
+// that format's importer of assimp alone, through the platform's regular files, and its scene
+// made one indexed mesh here: the nodes' transforms applied, one vertex per combination of
+// position, normal, texture coordinate and colour, area-weighted normals where the file has
+// none, one part per material.
+#include "MeshPrescan.h"
+#include "TavrixMesh.h"
+
+#include <assimp/BaseImporter.h>
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+namespace Tavrix {
+inline namespace Names {
+
+namespace {
+
+using MeshDetail::RefuseMesh;
+using MeshDetail::TMeshFormat;
+using MeshDetail::TMeshLimits;
+
+TMeshLimits GLimits{std::uint64_t(1) << 24, std::uint64_t(1) << 25};
+
+// A file the importer reads: the mesh itself (its descriptor, the one the pre-scan read, shared
+// by every stream the importer opens on it) or a file beside it (an MTL, a glTF's buffer).
+class TFileStream final : public Assimp::IOStream {
+public:
+    TFileStream(TRegularFile &Shared, std::string &FirstError) : File(Shared), Error(FirstError) {}
+    TFileStream(std::unique_ptr<TRegularFile> Own, std::string &FirstError)
+        : Owned(std::move(Own)), File(*Owned), Error(FirstError) {}
+
+    size_t Read(void *Buffer, size_t Size, size_t Count) override {
+        if (Size == 0 || Count == 0)
+            return 0;
+        Count = std::min(Count, std::numeric_limits<size_t>::max() / Size);
+        try {
+            File.Seek(Position);
+            const size_t Read = File.Read(Buffer, Size * Count);
+            Position += Read;
+            return Read / Size;
+        } catch (const std::exception &Failure) {
+            // The importer's code is not ours to unwind through: it sees a short read.
+            if (Error.empty())
+                Error = Failure.what();
+            return 0;
+        }
+    }
+    size_t Write(const void *, size_t, size_t) override { return 0; }
+    aiReturn Seek(size_t Offset, aiOrigin Origin) override {
+        const std::uint64_t Base = Origin == aiOrigin_SET   ? 0
+                                   : Origin == aiOrigin_CUR ? Position
+                                                            : File.Bytes();
+        if (Offset > File.Bytes() || Base + Offset > File.Bytes())
+            return aiReturn_FAILURE;
+        Position = Base + Offset;
+        return aiReturn_SUCCESS;
+    }
+    size_t Tell() const override { return static_cast<size_t>(Position); }
+    size_t FileSize() const override { return static_cast<size_t>(File.Bytes()); }
+    void Flush() override {}
+
+private:
+    std::unique_ptr<TRegularFile> Owned;
+    TRegularFile &File;
+    std::string &Error;
+    std::uint64_t Position = 0;
+};
+
+// The files the importer may open: the mesh under the name that shows its format, and regular
+// files beside it by their own names; nothing written.
+class TMeshFiles final : public Assimp::IOSystem {
+public:
+    TMeshFiles(TRegularFile &MeshFile, std::string ShownName)
+        : Mesh(MeshFile), Shown(std::move(ShownName)) {}
+
+    bool Exists(const char *Name) const override {
+        if (Shown == Name)
+            return true;
+        try {
+            TRegularFile File(Name);
+            return true;
+        } catch (const Exception &) {
+            return false;
+        }
+    }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream *Open(const char *Name, const char *Mode) override {
+        if (std::strchr(Mode, 'w') || std::strchr(Mode, 'a') || std::strchr(Mode, '+'))
+            return nullptr;
+        if (Shown == Name)
+            return new TFileStream(Mesh, Error);
+        try {
+            return new TFileStream(std::make_unique<TRegularFile>(Name), Error);
+        } catch (const Exception &Failure) {
+            if (Error.empty())
+                Error = Failure.what();
+            return nullptr;
+        }
+    }
+    void Close(Assimp::IOStream *Stream) override { delete Stream; }
+
+    // The first failure to open or read a file, "" if none.
+    std::string Error;
+
+private:
+    TRegularFile &Mesh;
+    const std::string Shown;
+};
+
+const char *ImporterName(TMeshFormat Format) {
+    switch (Format) {
+    case TMeshFormat::Obj: return "Wavefront Object Importer";
+    case TMeshFormat::Ply: return "Stanford Polygon Library (PLY) Importer";
+    case TMeshFormat::Stl: return "Stereolithography (STL) Importer";
+    case TMeshFormat::Gltf: return "glTF2 Importer";
+    }
+    return "";
+}
+
+std::string Replaced(std::string Text, const std::string &From, const std::string &To) {
+    for (std::size_t At = 0; !From.empty() && (At = Text.find(From, At)) != std::string::npos;
+         At += To.size())
+        Text.replace(At, From.size(), To);
+    return Text;
+}
+
+std::string FolderOf(const AnsiString &FileName) {
+    const std::size_t Slash = FileName.find_last_of("/\\");
+    return Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+}
+
+bool IsAbsolute(const std::string &Path) {
+    return (!Path.empty() && (Path[0] == '/' || Path[0] == '\\')) ||
+           (Path.size() > 1 && Path[1] == ':');
+}
+
+// %XX escapes as glTF's URIs write them.
+std::string PercentDecoded(const std::string &Uri) {
+    std::string Text;
+    for (std::size_t At = 0; At < Uri.size(); ++At) {
+        if (Uri[At] == '%' && At + 2 < Uri.size() && std::isxdigit(Uri[At + 1] & 0xFF) &&
+            std::isxdigit(Uri[At + 2] & 0xFF)) {
+            Text += static_cast<char>(std::stoi(Uri.substr(At + 1, 2), nullptr, 16));
+            At += 2;
+        } else {
+            Text += Uri[At];
+        }
+    }
+    return Text;
+}
+
+// One vertex while the mesh is put together; compared and hashed as its bytes.
+struct TVertex {
+    float Position[3];
+    float Normal[3];
+    float TexCoord[2];
+    std::uint8_t Color[4];
+};
+static_assert(sizeof(TVertex) == 36, "TVertex has no padding");
+
+std::size_t HashOf(const TVertex &Vertex) {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(&Vertex), sizeof Vertex));
+}
+
+// The vertices made so far, each once, found by an open-addressed table of their numbers.
+class TVertexSet {
+public:
+    explicit TVertexSet(std::uint64_t MostVertices) {
+        std::size_t Slots = 16;
+        while (Slots < 2 * MostVertices)
+            Slots *= 2;
+        Table.assign(Slots, Free);
+    }
+
+    // The number of Vertex, added if new; Count() grows by one then.
+    std::uint32_t Find(const TVertex &Vertex) {
+        for (std::size_t Slot = HashOf(Vertex) & (Table.size() - 1);;
+             Slot = (Slot + 1) & (Table.size() - 1)) {
+            if (Table[Slot] == Free) {
+                Table[Slot] = static_cast<std::uint32_t>(Vertices.size());
+                Vertices.push_back(Vertex);
+                return Table[Slot];
+            }
+            if (std::memcmp(&Vertices[Table[Slot]], &Vertex, sizeof Vertex) == 0)
+                return Table[Slot];
+        }
+    }
+    std::size_t Count() const { return Vertices.size(); }
+
+    std::vector<TVertex> Vertices;
+
+private:
+    static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> Table;
+};
+
+void Normalize(float (&Vector)[3]) {
+    const double Length = std::sqrt(double(Vector[0]) * Vector[0] + double(Vector[1]) * Vector[1] +
+                                    double(Vector[2]) * Vector[2]);
+    if (!(Length > 0) || !std::isfinite(Length)) {
+        Vector[0] = Vector[1] = 0;
+        Vector[2] = 1; // a degenerate face's or a file's zero normal: any unit one
+        return;
+    }
+    for (float &Component : Vector)
+        Component = static_cast<float>(Component / Length) + 0.0f;
+}
+
+std::uint8_t ColorByte(float Value) {
+    if (!(Value > 0))
+        return 0;
+    return Value >= 1 ? 255 : static_cast<std::uint8_t>(std::lround(Value * 255));
+}
+
+struct TInstance {
+    const aiMesh *Mesh;
+    aiMatrix4x4 Transform;
+    aiMatrix3x3 NormalTransform;
+    bool Mirrors; // the transform turns the winding
+};
+
+// The meshes the node tree places, each with its node's whole transform.
+std::vector<TInstance> Instances(const aiScene &Scene) {
+    std::vector<TInstance> Found;
+    if (!Scene.mRootNode)
+        return Found;
+    std::vector<std::pair<const aiNode *, aiMatrix4x4>> Stack{
+        {Scene.mRootNode, Scene.mRootNode->mTransformation}};
+    while (!Stack.empty()) {
+        const auto [Node, Transform] = Stack.back();
+        Stack.pop_back();
+        aiMatrix3x3 Linear(Transform);
+        const bool Mirrors = Linear.Determinant() < 0;
+        aiMatrix3x3 Normals = Linear;
+        if (Linear.Determinant() != 0)
+            Normals = aiMatrix3x3(Linear).Inverse().Transpose();
+        for (unsigned Mesh = 0; Mesh < Node->mNumMeshes; ++Mesh)
+            if (Node->mMeshes[Mesh] < Scene.mNumMeshes)
+                Found.push_back({Scene.mMeshes[Node->mMeshes[Mesh]], Transform, Normals, Mirrors});
+        // Children pushed last first: the meshes come in the tree's order.
+        for (unsigned Child = Node->mNumChildren; Child-- > 0;)
+            Stack.emplace_back(Node->mChildren[Child],
+                               Transform * Node->mChildren[Child]->mTransformation);
+    }
+    return Found;
+}
+
+TMeshPart PartOf(const aiScene &Scene, const aiMaterial &Material, TMeshFormat Format,
+                 const AnsiString &FileName) {
+    TMeshPart Part;
+    aiString Name;
+    if (Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS &&
+        std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
+        Part.Name = Name.C_Str();
+        aiColor4D Color;
+        float Opacity;
+        if (Format == TMeshFormat::Gltf && Material.Get(AI_MATKEY_BASE_COLOR, Color) == AI_SUCCESS)
+            Part.Diffuse = {Color.r, Color.g, Color.b, Color.a};
+        else if (Material.Get(AI_MATKEY_COLOR_DIFFUSE, Color) == AI_SUCCESS)
+            Part.Diffuse = {Color.r, Color.g, Color.b,
+                            Material.Get(AI_MATKEY_OPACITY, Opacity) == AI_SUCCESS ? Opacity
+                                                                                   : 1.0f};
+    }
+    aiString Texture;
+    if (Material.GetTexture(aiTextureType_DIFFUSE, 0, &Texture) != AI_SUCCESS &&
+        Material.GetTexture(aiTextureType_BASE_COLOR, 0, &Texture) != AI_SUCCESS)
+        return Part;
+    if (const aiTexture *Embedded = Scene.GetEmbeddedTexture(Texture.C_Str())) {
+        if (Embedded->mHeight == 0) // still encoded: mWidth bytes of a PNG or JPEG file
+            Part.EmbeddedTexture.assign(reinterpret_cast<const std::uint8_t *>(Embedded->pcData),
+                                        reinterpret_cast<const std::uint8_t *>(Embedded->pcData) +
+                                            Embedded->mWidth);
+        return Part;
+    }
+    std::string Path = Texture.C_Str();
+    if (Format == TMeshFormat::Gltf)
+        Path = PercentDecoded(Path);
+#ifndef _WIN32
+    std::replace(Path.begin(), Path.end(), '\\', '/'); // written on Windows
+#endif
+    Part.TextureFile = IsAbsolute(Path) ? Path : FolderOf(FileName) + Path;
+    return Part;
+}
+
+void CheckResultLimit(const AnsiString &FileName, std::uint64_t Count, std::uint64_t Limit,
+                      const char *What) {
+    if (Count > Limit)
+        RefuseMesh(FileName, "holds more than " + std::to_string(Limit) + " " + What +
+                                 ", the limit (SetMeshLimits)");
+}
+
+// The area-weighted normal of every position (the sum of its triangles' cross products), given
+// to every vertex at that position, so that a seam of texture coordinates shows no crease.
+void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
+    TVertexSet Positions(Set.Count());
+    std::vector<std::uint32_t> PositionOf(Set.Count());
+    for (std::size_t Vertex = 0; Vertex < Set.Count(); ++Vertex) {
+        TVertex Key{};
+        std::memcpy(Key.Position, Set.Vertices[Vertex].Position, sizeof Key.Position);
+        PositionOf[Vertex] = Positions.Find(Key);
+    }
+    std::vector<double> Sums(3 * Positions.Count());
+    for (std::size_t Corner = 0; Corner < Indices.size(); Corner += 3) {
+        const float *A = Set.Vertices[Indices[Corner]].Position;
+        const float *B = Set.Vertices[Indices[Corner + 1]].Position;
+        const float *C = Set.Vertices[Indices[Corner + 2]].Position;
+        const double U[3] = {double(B[0]) - A[0], double(B[1]) - A[1], double(B[2]) - A[2]};
+        const double V[3] = {double(C[0]) - A[0], double(C[1]) - A[1], double(C[2]) - A[2]};
+        const double Cross[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
+                                 U[0] * V[1] - U[1] * V[0]};
+        for (int Each = 0; Each < 3; ++Each)
+            for (int Axis = 0; Axis < 3; ++Axis)
+                Sums[3 * PositionOf[Indices[Corner + Each]] + Axis] += Cross[Axis];
+    }
+    for (std::size_t Vertex = 0; Vertex < Set.Count(); ++Vertex) {
+        float(&Normal)[3] = Set.Vertices[Vertex].Normal;
+        for (int Axis = 0; Axis < 3; ++Axis)
+            Normal[Axis] = static_cast<float>(Sums[3 * PositionOf[Vertex] + Axis]);
+        Normalize(Normal);
+    }
+}
+
+TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
+    const std::vector<TInstance> Placed = Instances(Scene);
+    std::uint64_t Triangles = 0;
+    bool TexCoords = false, Colors = false, FileNormals = Format != TMeshFormat::Stl;
+    for (const TInstance &Instance : Placed) {
+        for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face)
+            Triangles += Instance.Mesh->mFaces[Face].mNumIndices == 3;
+        TexCoords = TexCoords || Instance.Mesh->HasTextureCoords(0);
+        Colors = Colors || Instance.Mesh->HasVertexColors(0);
+        FileNormals = FileNormals && Instance.Mesh->HasNormals();
+    }
+    if (Triangles == 0)
+        RefuseMesh(FileName, "has no triangles");
+    CheckResultLimit(FileName, Triangles, GLimits.MaxTriangles, "triangles");
+
+    std::vector<TMeshPart> Materials;
+    for (unsigned Material = 0; Material < Scene.mNumMaterials; ++Material)
+        Materials.push_back(PartOf(Scene, *Scene.mMaterials[Material], Format, FileName));
+    if (Materials.empty())
+        Materials.emplace_back();
+
+    TMeshData Mesh;
+    TVertexSet Set(std::min<std::uint64_t>(3 * Triangles, GLimits.MaxVertices + 1));
+    Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
+    for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
+        TMeshPart &Part = Materials[Material];
+        Part.FirstIndex = Mesh.Indices.size();
+        TVertex Default{};
+        for (int Channel = 0; Channel < 4; ++Channel)
+            Default.Color[Channel] = ColorByte(Part.Diffuse[Channel]);
+        for (const TInstance &Instance : Placed) {
+            const aiMesh &From = *Instance.Mesh;
+            if (std::min<std::size_t>(From.mMaterialIndex, Materials.size() - 1) != Material)
+                continue;
+            for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
+                const aiFace &Corners = From.mFaces[Face];
+                if (Corners.mNumIndices != 3)
+                    continue; // a point or a line
+                TVertex Made[3];
+                for (int Corner = 0; Corner < 3; ++Corner) {
+                    const unsigned Index =
+                        Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
+                    if (Index >= From.mNumVertices)
+                        RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
+                    TVertex &Vertex = Made[Corner] = Default;
+                    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
+                    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) ||
+                        !std::isfinite(Position.z))
+                        RefuseMesh(FileName, "has a vertex whose position is not a number");
+                    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
+                    Vertex.Position[1] = Position.y + 0.0f;
+                    Vertex.Position[2] = Position.z + 0.0f;
+                    if (FileNormals) {
+                        const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
+                        Vertex.Normal[0] = Normal.x;
+                        Vertex.Normal[1] = Normal.y;
+                        Vertex.Normal[2] = Normal.z;
+                        Normalize(Vertex.Normal);
+                    }
+                    if (From.HasTextureCoords(0)) {
+                        const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
+                        Vertex.TexCoord[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
+                        Vertex.TexCoord[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
+                    }
+                    if (From.HasVertexColors(0)) {
+                        const aiColor4D &Color = From.mColors[0][Index];
+                        Vertex.Color[0] = ColorByte(Color.r);
+                        Vertex.Color[1] = ColorByte(Color.g);
+                        Vertex.Color[2] = ColorByte(Color.b);
+                        Vertex.Color[3] = ColorByte(Color.a);
+                    }
+                }
+                if (Format == TMeshFormat::Stl) {
+                    // A facet's stored normal is often zero or stale: its corners give it.
+                    const float *A = Made[0].Position, *B = Made[1].Position, *C = Made[2].Position;
+                    float Normal[3] = {
+                        (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]),
+                        (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]),
+                        (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0])};
+                    Normalize(Normal);
+                    for (TVertex &Vertex : Made)
+                        std::memcpy(Vertex.Normal, Normal, sizeof Normal);
+                }
+                for (const TVertex &Vertex : Made) {
+                    Mesh.Indices.push_back(Set.Find(Vertex));
+                    CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
+                }
+            }
+        }
+        Part.IndexCount = Mesh.Indices.size() - Part.FirstIndex;
+        if (Part.IndexCount != 0)
+            Mesh.Parts.push_back(std::move(Part));
+    }
+    if (!FileNormals && Format != TMeshFormat::Stl)
+        MakeNormals(Set, Mesh.Indices);
+
+    const std::size_t Count = Set.Count();
+    Mesh.Positions.resize(3 * Count);
+    Mesh.Normals.resize(3 * Count);
+    if (TexCoords)
+        Mesh.TexCoords.resize(2 * Count);
+    if (Colors)
+        Mesh.Colors.resize(4 * Count);
+    for (std::size_t Vertex = 0; Vertex < Count; ++Vertex) {
+        const TVertex &Made = Set.Vertices[Vertex];
+        std::copy_n(Made.Position, 3, &Mesh.Positions[3 * Vertex]);
+        std::copy_n(Made.Normal, 3, &Mesh.Normals[3 * Vertex]);
+        if (TexCoords)
+            std::copy_n(Made.TexCoord, 2, &Mesh.TexCoords[2 * Vertex]);
+        if (Colors)
+            std::copy_n(Made.Color, 4, &Mesh.Colors[4 * Vertex]);
+    }
+    Set.Vertices = {};
+
+    for (int Axis = 0; Axis < 3; ++Axis) {
+        Mesh.Min[Axis] = std::numeric_limits<float>::max();
+        Mesh.Max[Axis] = std::numeric_limits<float>::lowest();
+    }
+    for (std::size_t At = 0; At < Mesh.Positions.size(); At += 3)
+        for (int Axis = 0; Axis < 3; ++Axis) {
+            Mesh.Min[Axis] = std::min(Mesh.Min[Axis], Mesh.Positions[At + Axis]);
+            Mesh.Max[Axis] = std::max(Mesh.Max[Axis], Mesh.Positions[At + Axis]);
+        }
+    for (int Axis = 0; Axis < 3; ++Axis)
+        Mesh.Centre[Axis] = static_cast<float>((double(Mesh.Min[Axis]) + Mesh.Max[Axis]) / 2);
+    double Farthest = 0;
+    for (std::size_t At = 0; At < Mesh.Positions.size(); At += 3) {
+        double Squared = 0;
+        for (int Axis = 0; Axis < 3; ++Axis) {
+            const double Offset = double(Mesh.Positions[At + Axis]) - Mesh.Centre[Axis];
+            Squared += Offset * Offset;
+        }
+        Farthest = std::max(Farthest, Squared);
+    }
+    Mesh.Radius = static_cast<float>(std::sqrt(Farthest));
+    if (Mesh.Radius < std::sqrt(Farthest)) // rounded in: the sphere must hold every vertex
+        Mesh.Radius = std::nextafter(Mesh.Radius, std::numeric_limits<float>::infinity());
+    return Mesh;
+}
+
+// The importer of Format alone: every other one assimp has is taken out of Importer (and
+// deleted here, as the importer deletes only those it holds).
+std::vector<std::unique_ptr<Assimp::BaseImporter>> KeepOnly(Assimp::Importer &Importer,
+                                                            TMeshFormat Format) {
+    std::vector<std::unique_ptr<Assimp::BaseImporter>> Others;
+    for (std::size_t Index = Importer.GetImporterCount(); Index-- > 0;) {
+        Assimp::BaseImporter *Each = Importer.GetImporter(Index);
+        if (std::strcmp(Each->GetInfo()->mName, ImporterName(Format)) != 0) {
+            Importer.UnregisterLoader(Each);
+            Others.emplace_back(Each);
+        }
+    }
+    return Others;
+}
+
+TMeshData Load(const AnsiString &FileName) {
+    TRegularFile File(FileName);
+    const MeshDetail::TPrescan Found = MeshDetail::PrescanMeshFile(File, GLimits);
+    // The importer is chosen by the name's extension: the name it is given shows the format.
+    const std::string Extension = std::string(".") + Found.Extension;
+    std::string Shown = FileName;
+    if (Shown.size() < Extension.size() ||
+        !std::equal(Extension.begin(), Extension.end(), Shown.end() - Extension.size(),
+                    [](char A, char B) { return A == std::tolower(B & 0xFF); }))
+        Shown += Extension;
+
+    Assimp::Importer Importer;
+    const auto Others = KeepOnly(Importer, Found.Format);
+    if (Importer.GetImporterCount() != 1)
+        RefuseMesh(FileName, "cannot be read: this build's assimp has no " +
+                                 std::string(ImporterName(Found.Format)));
+    auto *Files = new TMeshFiles(File, Shown);
+    Importer.SetIOHandler(Files); // the importer's to delete
+    const aiScene *Scene =
+        Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+    if (!Scene)
+        RefuseMesh(FileName,
+                   Files->Error.empty()
+                       ? "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName)
+                       : "was not read: " + Files->Error);
+    return MeshOf(*Scene, Found.Format, FileName);
+}
+
+} // namespace
+
+void SetMeshLimits(std::uint64_t MaxVertices, std::uint64_t MaxTriangles) {
+    constexpr std::uint64_t Most = (std::uint64_t(1) << 31) - 1;
+    if (MaxVertices < 1 || MaxVertices > Most || MaxTriangles < 1 || MaxTriangles > Most)
+        throw Exception("SetMeshLimits: the vertices and the triangles must be 1 to " +
+                        std::to_string(Most));
+    GLimits = {MaxVertices, MaxTriangles};
+}
+
+TMeshData LoadMeshFile(const AnsiString &FileName) {
+    try {
+        return Load(FileName);
+    } catch (const std::bad_alloc &) {
+        throw Exception("The mesh " + FileName + " needs more memory than there is");
+    }
+}
+
+} // namespace Names
+} // namespace Tavrix
