@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the mesh readers' fuzzers with clang (ASan, UBSan for our code, libFuzzer) over an assimp
-# built for them from Debian's source with ASan and the fuzzer's coverage (once, in the build
-# folder; tools/assimp-source.sh), and runs the named targets for FUZZ_SECONDS
-# each (default 180), all at once, seeded with assimp's test models. Targets: the library comparison's
-# assimp_obj_fuzzer, assimp_gltf_fuzzer, assimp_glb_fuzzer, tinyobj_fuzzer and tinygltf_fuzzer
-# (fuzz/library; their findings stay in the build folder). Exits non-zero when any target found
-# something; slow inputs are only listed.
+# Builds the mesh readers' fuzzers with clang (libFuzzer, ASan and UBSan) over an assimp built for
+# them from Debian's source with the same sanitizers and the fuzzer's coverage (once, in the build
+# folder; tools/assimp-source.sh), and runs the named targets at once, each for FUZZ_SECONDS
+# (default 180) in a process of its own, seeded with assimp's test models. Targets: mesh_fuzzer
+# (LoadMeshFile; what it finds is copied into tests/data/fuzz-found/mesh/), and the library
+# comparison's assimp_obj_fuzzer, assimp_gltf_fuzzer, assimp_glb_fuzzer, tinyobj_fuzzer and
+# tinygltf_fuzzer (fuzz/library; their findings stay in the build folder). Prints each target's
+# distinct faults; exits non-zero when any target found something.
 # Usage: fuzz/run-mesh.sh TARGET...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,10 +66,19 @@ status=0
 for target in "$@"; do
   work=$build/fuzz-work/$target
   found=$(find "$work/artifacts" -type f ! -name 'slow-unit-*' | wc -l)
-  echo "$target: $found input(s) found, $(grep -c '^INFO: fuzzed for' "$work/log" || true) \
-runs of libFuzzer; log in $work/log"
-  # The distinct faults, by the place the sanitizer names.
-  grep -hE '^SUMMARY: ' "$work/log" | sort | uniq -c | sed 's/^/  /'
+  echo "$target: $found input(s) found in $(grep -oE 'time: [0-9]+s' "$work/log" | tail -n 1)," \
+    "$(grep -oE '^#[0-9]+' "$work/log" | tail -n 1 | tr -d '#') runs; log in $work/log"
+  # The distinct faults, by the place the sanitizer names, each input run once more alone.
+  for input in "$work/artifacts"/*; do
+    [ -e "$input" ] || continue
+    UBSAN_OPTIONS=halt_on_error=1 "$build/fuzz/$target" -timeout=30 -rss_limit_mb=2048 \
+      "$input" 2>&1 | grep -m 1 -E '^SUMMARY: |^==[0-9]+== ERROR: libFuzzer' ||
+      echo "(not repeated: $(basename "$input"))"
+  done | sed -E 's/^==[0-9]+== //' | sort | uniq -c | sed 's/^/  /'
+  if [ "$target" = mesh_fuzzer ]; then
+    mkdir -p tests/data/fuzz-found/mesh
+    find "$work/artifacts" -type f ! -name 'slow-unit-*' -exec cp {} tests/data/fuzz-found/mesh/ \;
+  fi
   [ "$found" -eq 0 ] || status=1
 done
 exit "$status"

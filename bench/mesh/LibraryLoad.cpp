@@ -6,17 +6,14 @@
 #include <tiny_gltf.h>
 #include <tiny_obj_loader.h>
 
-#include <cstdint>
 #include <stdexcept>
-#include <unordered_map>
-#include <vector>
 
 namespace LibraryLoad {
 
 std::size_t Assimp(const std::string &Path) {
     Assimp::Importer Importer;
     const aiScene *Scene =
-        Importer.ReadFile(Path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+        Importer.ReadFile(Path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
     if (!Scene)
         throw std::runtime_error(Importer.GetErrorString());
     std::size_t Triangles = 0;
@@ -31,42 +28,10 @@ std::size_t TinyObj(const std::string &Path) {
     tinyobj::ObjReader Reader;
     if (!Reader.ParseFromFile(Path, Config))
         throw std::runtime_error(Reader.Error());
-    struct THash {
-        std::size_t operator()(const tinyobj::index_t &I) const {
-            return (static_cast<std::size_t>(I.vertex_index) * 73856093u) ^
-                   (static_cast<std::size_t>(I.normal_index) * 19349663u) ^
-                   (static_cast<std::size_t>(I.texcoord_index) * 83492791u);
-        }
-    };
-    struct TEqual {
-        bool operator()(const tinyobj::index_t &A, const tinyobj::index_t &B) const {
-            return A.vertex_index == B.vertex_index && A.normal_index == B.normal_index &&
-                   A.texcoord_index == B.texcoord_index;
-        }
-    };
-    const tinyobj::attrib_t &Attributes = Reader.GetAttrib();
-    std::unordered_map<tinyobj::index_t, std::uint32_t, THash, TEqual> Vertices;
-    std::vector<float> Positions, Normals, TexCoords;
-    std::vector<std::uint32_t> Indices;
+    std::size_t Triangles = 0;
     for (const tinyobj::shape_t &Shape : Reader.GetShapes())
-        for (const tinyobj::index_t &Index : Shape.mesh.indices) {
-            const auto [Place, Added] =
-                Vertices.emplace(Index, static_cast<std::uint32_t>(Vertices.size()));
-            if (Added) {
-                const float *P = &Attributes.vertices[3 * Index.vertex_index];
-                Positions.insert(Positions.end(), P, P + 3);
-                if (Index.normal_index >= 0) {
-                    const float *N = &Attributes.normals[3 * Index.normal_index];
-                    Normals.insert(Normals.end(), N, N + 3);
-                }
-                if (Index.texcoord_index >= 0) {
-                    const float *T = &Attributes.texcoords[2 * Index.texcoord_index];
-                    TexCoords.insert(TexCoords.end(), T, T + 2);
-                }
-            }
-            Indices.push_back(Place->second);
-        }
-    return Indices.size() / 3;
+        Triangles += Shape.mesh.indices.size() / 3;
+    return Triangles;
 }
 
 std::size_t TinyGltf(const std::string &Path) {

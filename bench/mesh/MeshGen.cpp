@@ -29,9 +29,9 @@ TTorus MakeTorus(unsigned Rings, unsigned Sides) {
             const float V = static_cast<float>(J) / static_cast<float>(Sides), B = 2 * Pi * V;
             const float Nx = std::cos(B) * std::cos(A), Ny = std::cos(B) * std::sin(A),
                         Nz = std::sin(B);
-            Torus.Positions.insert(Torus.Positions.end(),
-                                   {Major * std::cos(A) + Minor * Nx,
-                                    Major * std::sin(A) + Minor * Ny, Minor * Nz});
+            Torus.Positions.insert(
+                Torus.Positions.end(),
+                {Major * std::cos(A) + Minor * Nx, Major * std::sin(A) + Minor * Ny, Minor * Nz});
             Torus.Normals.insert(Torus.Normals.end(), {Nx, Ny, Nz});
             Torus.TexCoords.insert(Torus.TexCoords.end(), {U, V});
         }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         *Error = "no files";
         return false;
     };
-    Files.WriteWholeFile = [](std::string *, const std::string &, const std::vector<unsigned char> &,
-                              void *) { return false; };
+    Files.WriteWholeFile = [](std::string *, const std::string &,
+                              const std::vector<unsigned char> &, void *) { return false; };
     Loader.SetFsCallbacks(Files);
     Loader.SetImageLoader(NoImage, nullptr);
     tinygltf::Model Model;
