@@ -6,7 +6,9 @@
 # the cache folder ($TAVRIX_CACHE, by default ~/.cache/tavrix).
 # What Debian's source strips is supplied: minizip (its unzip, all that assimp reads zips with)
 # built here from Debian's minizip source into the same prefix, zlib from libz-mingw-w64-dev,
-# utfcpp's headers from libutfcpp-dev.
+# utfcpp's headers from libutfcpp-dev. The RapidJSON that assimp's glTF importer is built with (its
+# own copy, kept by Debian) is installed with it: the mesh library's glTF pre-scan compiles
+# against the same headers, one definition of its templates in the one static link.
 # Usage: tools/build-assimp-mingw.sh   (needs the MinGW-w64 compilers, their zlib, cmake,
 # dpkg-source and libutfcpp-dev)
 set -euo pipefail
@@ -17,7 +19,7 @@ cache=${TAVRIX_CACHE:-$HOME/.cache/tavrix}
 minizip_version=1.1
 prefix=$cache/mingw64/assimp-$assimp_version
 if [ -f "$prefix/lib/libassimp.a" ] && [ -f "$prefix/lib/libminizip.a" ] &&
-   [ -f "$prefix/include/assimp/Importer.hpp" ]; then
+   [ -f "$prefix/include/assimp/Importer.hpp" ] && [ -f "$prefix/include/rapidjson/document.h" ]; then
   echo "$prefix"
   exit 0
 fi
@@ -68,6 +70,7 @@ cmake -S "$work/assimp" -B "$work/build" \
   -DCMAKE_CXX_FLAGS="-I$work/headers -DASSIMP_BUILD_SINGLETHREADED" "${assimp_options[@]}" >&2
 cmake --build "$work/build" -j "$(nproc)" >&2
 cmake --install "$work/build" >&2
+cp -r "$work/assimp/contrib/rapidjson/include/rapidjson" "$prefix/include/"
 # The exported target names minizip bare (-lminizip), which no linker path finds: by its path.
 sed -i 's|;minizip"|;${_IMPORT_PREFIX}/lib/libminizip.a"|' \
   "$prefix/lib/cmake/assimp-$(echo "$assimp_version" | cut -d. -f1,2)/assimpTargets.cmake"
