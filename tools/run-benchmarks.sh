@@ -32,6 +32,8 @@ if [ "${1:-}" = --on-display ]; then
   run 60-texture "$build/bench/texture/texture_bench"
   run 70-soak "$build/bench/process/process_bench" soak --seconds 60
   run 80-storms "$build/bench/memory/storm_bench" --storms 10 --softpipe-storms 1
+  run 90-mesh-load "$build/bench/mesh/mesh_library_bench"
+  run 95-mesh-draw "$build/bench/mesh/mesh_draw_bench"
   exit 0
 fi
 
@@ -83,6 +85,8 @@ and rewrites this file. One benchmark by hand, after that build:
     tools/with-xvfb.sh build-bench/bench/process/process_bench soak
     tools/with-xvfb.sh build-bench/bench/memory/storm_bench
     build-bench/bench/texture/texture_bench
+    build-bench/bench/mesh/mesh_library_bench
+    tools/with-xvfb.sh build-bench/bench/mesh/mesh_draw_bench
 
 Each binary prints, after its own output, the section it adds to this file. To look into one
 start-up change by hand, `process_bench phases NAME=VALUE...` prints the demo's phase table as
@@ -103,6 +107,8 @@ the build draws its texture `tekstura.jpg`.
 | `demo_frame_bench` | `TForm1::RenderFrame`; a left-drag `WM_MOUSEMOVE` sent with `Perform` (turn, frame, swap) | the same GL calls issued bare on the form's own window and context; a bare `RenderFrame` | frame by frame in turn, medians; before timing it checks that the bare calls draw the demo's pixels |
 | `texture_bench` | `LoadTexture` on a 4096 × 2048 24-bit BMP and on the same image as a JPEG | BMP: `new[]` of the 32 MiB result plus a `memcpy` of its bytes from memory (and the same into a buffer with the loader's huge-page advice); JPEG: a plain libjpeg-turbo loop to `JCS_EXT_RGBA`, 16 rows per call, into a buffer allocated as the loader's | in turn in every iteration, every buffer fresh (page faults included) and freed again; medians, minor page faults per iteration |
 | `storm_bench` | storms of 600 keys (lights 0–7, A, B, M) sent with `Perform`, 10 storms | as many left-drag moves, the render state unchanged | each configuration in a fresh child process; after each storm `VmRSS`, `mallinfo2` and the resident pages by kind from `/proc/self/smaps`; storm 1 replayed from its own start state; `malloc_trim(0)`; key storms also under `GALLIUM_DRIVER=softpipe` |
+| `mesh_library_bench` | `LoadMeshFile` on a torus of a million triangles and one of a thousand (`bench/mesh/MeshGen.cpp`) in each format: OBJ with its MTL, binary PLY, binary STL, glb, `.gltf` with its `.bin`; tinyobjloader's and tinygltf's own reading of the OBJ and glTF files | assimp's own import of the same file alone (`Importer::ReadFile`, LoadMeshFile's post-processing); the arrays' bytes for the peak memory | each load in a fresh child process (the program again), 5 rounds of all in turn; the time of the call in the child, the child's `ru_maxrss` through `wait4`; medians. The compile of a translation unit reading a mesh with each library, 3 rounds in turn |
+| `mesh_draw_bench` | `DrawMesh` of the torus of a million triangles (from its glb) in a view form | the same `glDrawElements` calls issued bare; the same triangles in immediate mode | the three in turn, 15 rounds, each until `glFinish` returns; medians; before timing it checks that the bare calls draw DrawMesh's pixels |
 
 ### The freeglut baseline
 
@@ -117,6 +123,21 @@ comparison prices: the SDL layer (the libraries SDL2 is linked with, its video i
 hidden window replaced by a GL one once the pixel format is set, three frames
 drawn while hidden (the setters of the background, the fog and the ambient light each draw),
 and the texture decoded only once the context exists.
+
+### Choosing the mesh readers
+
+The mesh library reads all four formats with assimp 5.2. PLY and STL have no other reader among
+Debian's packages; for OBJ and glTF the figures below compare tinyobjloader and tinygltf on the
+same files. Both are faster and lighter than assimp at reading (tinyobjloader takes about 0.7× of
+assimp's time and half its peak on the OBJ, tinygltf a fifth to a third of its time on glTF), but
+that saving is small beside what `LoadMeshFile` does with the result itself (the shared vertices,
+the normals, the bounds), and each would be one more library to build for Windows (tinygltf with
+nlohmann-json), one more reader to feed through the platform's regular files, one more code path
+to test and fuzz. Fuzzing found a fault in each of the three within minutes, none of them a reason
+to choose: assimp's MTL reader dereferences a null material (an `a` statement before any
+`newmtl`), tinyobjloader converts an out-of-range float to int (`vw`); tinygltf had no finding.
+The compile of a translation unit using each library is well under a second against Debian's
+libraries (tinygltf's implementation compiled in, as its guide has it, takes several seconds).
 
 ### How the programs are timed from outside
 
