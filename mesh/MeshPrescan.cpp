@@ -37,8 +37,8 @@ constexpr int MaxNodeDepth = 256;
 // An accessor without a buffer view stands for zeros the importer allocates: at most this much.
 constexpr uint64_t MaxZeroAccessorBytes = 16 << 20;
 
-std::string Plural(uint64_t Count, const char *One) {
-    return std::to_string(Count) + " " + One + (Count == 1 ? "" : "s");
+std::string Plural(uint64_t Count, const char *One, const char *Many) {
+    return std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
 std::string ReadRange(TRegularFile &File, uint64_t Offset, std::size_t Count) {
@@ -72,16 +72,17 @@ std::string DescribeHead(const std::string &Head) {
     return "it begins with" + Hex + " (\"" + Text + "\")";
 }
 
-void CheckLimit(const AnsiString &Name, uint64_t Count, uint64_t Limit, const char *What) {
+void CheckLimit(const AnsiString &Name, uint64_t Count, uint64_t Limit, const char *What,
+                const char *Many) {
     if (Count > Limit)
-        RefuseMesh(Name, "declares " + Plural(Count, What) + ", over the limit of " +
+        RefuseMesh(Name, "declares " + Plural(Count, What, Many) + ", over the limit of " +
                              std::to_string(Limit) + " (SetMeshLimits)");
 }
 
 void CheckLimits(const AnsiString &Name, uint64_t Vertices, uint64_t Triangles,
                  const TMeshLimits &Limits) {
-    CheckLimit(Name, Vertices, Limits.MaxVertices, "vertex");
-    CheckLimit(Name, Triangles, Limits.MaxTriangles, "triangle");
+    CheckLimit(Name, Vertices, Limits.MaxVertices, "vertex", "vertices");
+    CheckLimit(Name, Triangles, Limits.MaxTriangles, "triangle", "triangles");
 }
 
 uint64_t SaturatingProduct(uint64_t A, uint64_t B) {
@@ -185,6 +186,8 @@ void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
             Triangles += Words - 2;
     });
     CheckLimits(File.Name(), Positions, Triangles, Limits);
+    if (Triangles == 0)
+        RefuseMesh(File.Name(), "has no triangles");
 }
 
 // STL
@@ -210,6 +213,8 @@ void PrescanTextStl(TRegularFile &File, const TMeshLimits &Limits) {
     CheckLimits(File.Name(), Corners, Corners / 3, Limits);
     if (Last != "endsolid")
         RefuseMesh(File.Name(), "is truncated: the text STL does not end with \"endsolid\"");
+    if (Corners < 3)
+        RefuseMesh(File.Name(), "has no triangles");
 }
 
 void PrescanBinaryStl(TRegularFile &File, const std::string &Head, const TMeshLimits &Limits) {
@@ -491,9 +496,9 @@ private:
                        : SaturatingSum(SaturatingSum(Offset, SaturatingProduct(Stride, Count - 1)),
                                        ElementBytes);
         if (End > ViewBytes[View].Length)
-            Refuse("is truncated: its glTF " + What + " of " + Plural(Count, "element") +
-                   " needs " + std::to_string(End) + " bytes of buffer view " +
-                   std::to_string(View) + ", which holds " +
+            Refuse("is truncated: its glTF " + What + " of " +
+                   Plural(Count, "element", "elements") + " needs " + std::to_string(End) +
+                   " bytes of buffer view " + std::to_string(View) + ", which holds " +
                    std::to_string(ViewBytes[View].Length));
     }
 
@@ -654,6 +659,8 @@ private:
         if (std::find(Seen.begin(), Seen.end(), false) != Seen.end())
             Refuse("has glTF nodes in a cycle");
         CheckLimits(Name, Vertices, Triangles, Limits);
+        if (Triangles == 0)
+            Refuse("has no triangles");
     }
 
     void Check(const std::string &Json, bool InGlb) {
@@ -725,9 +732,9 @@ TPrescan PrescanMeshFile(TRegularFile &File, const TMeshLimits &Limits) {
         (Head.size() == Start + 5 || IsBlank(Head[Start + 5]))) {
         if (!Text) // a binary STL whose header begins as a text one does
             RefuseMesh(Name, "is truncated: as a binary STL its count of " +
-                                 Plural(LittleEndian32(Head.data() + 80), "facet") + " needs " +
-                                 std::to_string(BinaryStlBytes(Head)) + " bytes, it has " +
-                                 std::to_string(File.Bytes()));
+                                 Plural(LittleEndian32(Head.data() + 80), "facet", "facets") +
+                                 " needs " + std::to_string(BinaryStlBytes(Head)) +
+                                 " bytes, it has " + std::to_string(File.Bytes()));
         PrescanTextStl(File, Limits);
         return {TMeshFormat::Stl, "stl"};
     }
@@ -742,7 +749,7 @@ TPrescan PrescanMeshFile(TRegularFile &File, const TMeshLimits &Limits) {
     std::string Why = "is of no format read here (OBJ, PLY, STL, glTF): " + DescribeHead(Head);
     if (!Text && Head.size() >= StlHeaderBytes)
         Why += "; as a binary STL its count of " +
-               Plural(LittleEndian32(Head.data() + 80), "facet") + " would need " +
+               Plural(LittleEndian32(Head.data() + 80), "facet", "facets") + " would need " +
                std::to_string(BinaryStlBytes(Head)) + " bytes, and it has " +
                std::to_string(File.Bytes());
     RefuseMesh(Name, Why);

@@ -2,12 +2,8 @@
 // its memory peak, its cause of failure, and a load that blocks.
 #pragma once
 
+#include "InChild.h"
 #include "TextureTestFiles.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,32 +12,8 @@
 
 namespace TextureTest {
 
-// Runs Work in a child process and gives what it returned, or a default TResult (its first
-// field false) when it did not return within AllowedMs: a load that blocks cannot hang the test,
-// and the memory peak the child measures is the load's own. TResult is plain bytes.
-template <class TResult, class TWork> TResult InChild(int AllowedMs, const TWork &Work) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        return {};
-    const pid_t Child = fork();
-    if (Child == 0) {
-        close(Pipe[0]);
-        const TResult Result = Work();
-        _exit(write(Pipe[1], &Result, sizeof Result) == sizeof Result ? 0 : 1);
-    }
-    close(Pipe[1]);
-    TResult Result;
-    pollfd Reply{Pipe[0], POLLIN, 0};
-    if (Child < 0 || poll(&Reply, 1, AllowedMs) != 1 ||
-        read(Pipe[0], &Result, sizeof Result) != sizeof Result)
-        Result = TResult();
-    if (Child > 0) {
-        kill(Child, SIGKILL);
-        waitpid(Child, nullptr, 0);
-    }
-    close(Pipe[0]);
-    return Result;
-}
+using TestSupport::InChild;
+using TestSupport::StatusKiB;
 
 // What a load in a child process did.
 struct TChildLoad {

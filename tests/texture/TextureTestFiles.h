@@ -66,15 +66,6 @@ inline std::string ReadBytes(const std::string &Path) {
     return std::string(std::istreambuf_iterator<char>(Stream), {});
 }
 
-// A field of the process's /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 without one.
-inline long StatusKiB(const char *Field) {
-    std::ifstream Status("/proc/self/status");
-    for (std::string Line; std::getline(Status, Line);)
-        if (Line.rfind(Field, 0) == 0)
-            return std::atol(Line.c_str() + std::strlen(Field));
-    return 0;
-}
-
 // Makes a JPEG's frame header (baseline, progressive or arithmetic-coded) claim another size.
 inline void ClaimJpegSize(const std::string &Path, int Width, int Height) {
     std::string Bytes = ReadBytes(Path);
