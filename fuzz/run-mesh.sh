@@ -71,8 +71,8 @@ for target in "$@"; do
   # The distinct faults, by the place the sanitizer names, each input run once more alone.
   for input in "$work/artifacts"/*; do
     [ -e "$input" ] || continue
-    UBSAN_OPTIONS=halt_on_error=1 "$build/fuzz/$target" -timeout=30 -rss_limit_mb=2048 \
-      "$input" 2>&1 | grep -m 1 -E '^SUMMARY: |^==[0-9]+== ERROR: libFuzzer' ||
+    { UBSAN_OPTIONS=halt_on_error=1 "$build/fuzz/$target" -timeout=30 -rss_limit_mb=2048 \
+      "$input" 2>&1 || true; } | grep -m 1 -E '^SUMMARY: |^==[0-9]+== ERROR: libFuzzer' ||
       echo "(not repeated: $(basename "$input"))"
   done | sed -E 's/^==[0-9]+== //' | sort | uniq -c | sed 's/^/  /'
   if [ "$target" = mesh_fuzzer ]; then
