@@ -139,6 +139,23 @@ to choose: assimp's MTL reader dereferences a null material (an `a` statement be
 The compile of a translation unit using each library is well under a second against Debian's
 libraries (tinygltf's implementation compiled in, as its guide has it, takes several seconds).
 
+What three minutes of libFuzzer found in each (`fuzz/run-mesh.sh`, clang with ASan and UBSan
+over the whole library, assimp built for it from Debian's source, seeded with assimp's test
+models; fork mode, so that a finding does not end the run; the five targets at once on a loaded
+machine):
+
+| target | read from memory | executions | findings |
+| --- | --- | --- | --- |
+| `assimp_obj_fuzzer` | `ReadFileFromMemory`, hint `obj` | 28 thousand | none |
+| `assimp_gltf_fuzzer` | `ReadFileFromMemory`, hint `gltf` | 124 thousand | 1: null `Material` dereferenced in the MTL reader (`ObjFileMtlImporter.cpp:255`, an `a` statement before any `newmtl`; the OBJ reader, tried by content, read the input as its own fallback MTL) |
+| `assimp_glb_fuzzer` | `ReadFileFromMemory`, hint `glb` | 60 thousand | none |
+| `tinyobj_fuzzer` | `ObjReader::ParseFromString` | 4.8 million | 17, all one: a float out of `int`'s range converted (`tiny_obj_loader.h:2669`, a `vw` statement) |
+| `tinygltf_fuzzer` | `LoadASCIIFromString`, `LoadBinaryFromMemory` | 9.6 million | none |
+
+assimp runs a few hundred inputs a second against tinygltf's and tinyobjloader's tens of
+thousands (an importer is made and all its readers registered for each), so the same minutes
+reach less deep into it.
+
 ### How the programs are timed from outside
 
 `process_bench` starts each program as a child with `libtavrix_frame_stamp.so`
@@ -167,7 +184,7 @@ user who starts a program a second time.
 
 EOF
   echo "- Machine: $os, $cpu, $(nproc) cores, $memory; load average $load_before before the benchmarks, $load_after after."
-  echo "- Software: Mesa $(version libgl1-mesa-dri) (llvmpipe), SDL $(version libsdl2-2.0-0), freeglut $(version libglut3.12), libjpeg-turbo $(version libjpeg62-turbo), Xvfb $(version xvfb) at 1280x1024x24 with openbox; a RelWithDebInfo build of $revision."
+  echo "- Software: Mesa $(version libgl1-mesa-dri) (llvmpipe), SDL $(version libsdl2-2.0-0), freeglut $(version libglut3.12), libjpeg-turbo $(version libjpeg62-turbo), assimp $(version libassimp5), tinyobjloader $(version libtinyobjloader2rc10), tinygltf $(version libtinygltf2d), Xvfb $(version xvfb) at 1280x1024x24 with openbox; a RelWithDebInfo build of $revision."
   echo "- Run: $(date -u '+%Y-%m-%d %H:%M') UTC, $minutes minutes, $build_minutes of them installing and building."
   echo
   for section in "$sections"/*.md; do
@@ -229,6 +246,13 @@ EOF
   likely the fixed-function vertex program that Mesa generates for each combination of lights
   and fog, with llvmpipe's compiled variant of it. softpipe, which compiles nothing, grows far
   less per storm but starts with a larger fixed footprint.
+- **Meshes.** `DrawMesh` costs what its `glDrawElements` calls cost (within the goal of
+  1.05×); immediate mode takes a third to a half longer for the same triangles. `LoadMeshFile`
+  is well off its goal of 1.10× of assimp's own import on the large files (about 1.5× on OBJ,
+  2 to 3× on PLY and glTF, 7× on STL, where assimp only copies facets): nearly all of the
+  difference is its join of the vertices, one probe of its table for every corner of every
+  triangle (3 million for these files), each a cache miss; on small files the two are close.
+  The peak is assimp's scene and the joined arrays side by side.
 EOF
 } >"$doc"
 echo "run-benchmarks: wrote $doc in $minutes minutes"
