@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Builds the mesh readers' fuzzers with clang (libFuzzer, ASan and UBSan) over an assimp built for
 # them from Debian's source with the same sanitizers and the fuzzer's coverage (once, in the build
-# folder; tools/assimp-source.sh), and runs the named targets at once, each for FUZZ_SECONDS
-# (default 180) in a process of its own, seeded with assimp's test models. Targets: mesh_fuzzer
-# (LoadMeshFile; what it finds is copied into tests/data/fuzz-found/mesh/), and the library
-# comparison's assimp_obj_fuzzer, assimp_gltf_fuzzer, assimp_glb_fuzzer, tinyobj_fuzzer and
-# tinygltf_fuzzer (fuzz/library; their findings stay in the build folder). Prints each target's
-# distinct faults; exits non-zero when any target found something.
+# folder, build-fuzz-mesh unless FUZZ_BUILD_DIR names one; tools/assimp-source.sh), and runs the
+# named targets at once, each for FUZZ_SECONDS (default 180) in a process of its own, seeded with
+# assimp's test models. Targets: mesh_fuzzer (LoadMeshFile; what it finds is copied into
+# tests/data/fuzz-found/mesh/), and the library comparison's assimp_obj_fuzzer,
+# assimp_gltf_fuzzer, assimp_glb_fuzzer, tinyobj_fuzzer and tinygltf_fuzzer (fuzz/library; their
+# findings stay in the build folder). Prints each target's distinct faults; exits non-zero when
+# any target found something. FUZZ_NO_SANITIZE names checks to leave out of the whole build (as
+# -fno-sanitize takes them, e.g. pointer-overflow), to look past a finding already known; give
+# such a build a folder of its own.
 # Usage: fuzz/run-mesh.sh TARGET...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 cache=${TAVRIX_CACHE:-$HOME/.cache/tavrix}
-build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-mesh}
 seconds=${FUZZ_SECONDS:-180}
-[ $# -gt 0 ] || { sed -n '2,10p' "$0" >&2; exit 2; }
+# The same sanitizers for assimp and for our code, given here rather than by TAVRIX_SANITIZE,
+# whose options would come after a -fno-sanitize and undo it.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+flags="$flags${FUZZ_NO_SANITIZE:+ -fno-sanitize=$FUZZ_NO_SANITIZE} -fno-omit-frame-pointer"
+[ $# -gt 0 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
 
 . tools/assimp-source.sh
 assimp=$build/assimp
@@ -23,7 +30,6 @@ if [ ! -f "$assimp/lib/libassimp.a" ]; then
   rm -rf "$build/assimp-src" "$build/assimp-build"
   mkdir -p "$build"
   unpack_assimp_source "$build/assimp-src"
-  flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   CC=clang CXX=clang++ cmake -S "$build/assimp-src" -B "$build/assimp-build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$assimp" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -I/usr/include/utf8cpp" \
@@ -33,9 +39,9 @@ if [ ! -f "$assimp/lib/libassimp.a" ]; then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVRIX_FUZZ=ON -DTAVRIX_SANITIZE=ON -DTAVRIX_BUILD_TESTS=OFF -DTAVRIX_BUILD_BENCH=OFF \
-  -DCMAKE_PREFIX_PATH="$assimp" \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+  -DTAVRIX_FUZZ=ON -DTAVRIX_SANITIZE=OFF -DTAVRIX_BUILD_TESTS=OFF -DTAVRIX_BUILD_BENCH=OFF \
+  -DCMAKE_PREFIX_PATH="$assimp" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --target "$@" -j4
 
 # Each target in a process of its own, all at once; crashes, timeouts and running out of memory
