@@ -100,19 +100,17 @@ public:
         if (std::strchr(Mode, 'w') || std::strchr(Mode, 'a') || std::strchr(Mode, '+'))
             return nullptr;
         if (Shown == Name)
-            return new TFileStream(Mesh, Error);
+            return new TFileStream(Mesh, ReadError);
         try {
-            return new TFileStream(std::make_unique<TRegularFile>(Name), Error);
-        } catch (const Exception &Failure) {
-            if (Error.empty())
-                Error = Failure.what();
-            return nullptr;
+            return new TFileStream(std::make_unique<TRegularFile>(Name), ReadError);
+        } catch (const Exception &) {
+            return nullptr; // the importer says what it missed
         }
     }
     void Close(Assimp::IOStream *Stream) override { delete Stream; }
 
-    // The first failure to open or read a file, "" if none.
-    std::string Error;
+    // The first failure of the system to read a file, "" if none.
+    std::string ReadError;
 
 private:
     TRegularFile &Mesh;
@@ -510,9 +508,8 @@ TMeshData Load(const AnsiString &FileName) {
         Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
     if (!Scene)
         RefuseMesh(FileName,
-                   Files->Error.empty()
-                       ? "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName)
-                       : "was not read: " + Files->Error);
+                   "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName) +
+                       (Files->ReadError.empty() ? "" : " (" + Files->ReadError + ")"));
     return MeshOf(*Scene, Found.Format, FileName);
 }
 
