@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,6 +302,82 @@ TEST_F(MeshDrawing, TextureCoordinatesRunUpTheImageFromItsBottomLeftCorner) {
         EXPECT_EQ(Mesh.Parts[0].Texture, 0u);
         EXPECT_FALSE(glIsTexture(Texture));
     }
+}
+
+// The loader's convention and the drawing's agree: an OBJ's vt (0, 0) is the image's bottom
+// left, as OBJ files mean it.
+TEST_F(MeshDrawing, AnObjQuadWithItsMtlsTextureShowsTheImageTheRightWayUp) {
+    const TTemporaryFile Picture(PngOf(8, 8, Quadrants()));
+    const std::filesystem::path Obj = Picture.Path.string() + ".obj",
+                                Mtl = Picture.Path.string() + ".mtl";
+    std::ofstream(Mtl) << "newmtl picture\nKd 1 1 1\nmap_Kd " << Picture.Path.filename().string()
+                       << "\n";
+    std::ofstream(Obj) << "mtllib " << Mtl.filename().string()
+                       << "\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                          "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl picture\nf 1/1 2/2 3/3 4/4\n";
+    TMeshData Mesh = LoadMeshFile(Obj.string());
+    std::filesystem::remove(Obj);
+    std::filesystem::remove(Mtl);
+    ASSERT_EQ(Mesh.Parts.size(), 1u);
+    EXPECT_EQ(UploadMeshTextures(Mesh), std::vector<AnsiString>{});
+    const TFrameCapture Frame = Framed(Mesh);
+    EXPECT_EQ(At(Frame, {-0.5f, 0.5f, 0}), 0x0000FFu);  // top left: red
+    EXPECT_EQ(At(Frame, {0.5f, 0.5f, 0}), 0x00FF00u);   // top right: green
+    EXPECT_EQ(At(Frame, {-0.5f, -0.5f, 0}), 0xFF0000u); // bottom left: blue
+    EXPECT_EQ(At(Frame, {0.5f, -0.5f, 0}), 0xFFFFFFu);  // bottom right: white
+    ReleaseMeshTextures(Mesh);
+}
+
+std::string Base64(const std::vector<std::uint8_t> &Bytes) {
+    static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string Text;
+    for (std::size_t At = 0; At < Bytes.size(); At += 3) {
+        const std::size_t Left = std::min<std::size_t>(3, Bytes.size() - At);
+        std::uint32_t Group = 0;
+        for (std::size_t Byte = 0; Byte < 3; ++Byte)
+            Group = Group << 8 | (Byte < Left ? Bytes[At + Byte] : 0u);
+        for (std::size_t Digit = 0; Digit < 4; ++Digit)
+            Text += Digit <= Left ? Digits[Group >> (18 - 6 * Digit) & 63] : '=';
+    }
+    return Text;
+}
+
+// A glTF's uv (0, 0) is the image's top left, as glTF files mean it: the same quad with its
+// image in a data URI (an embedded texture) shows it the same way up.
+TEST_F(MeshDrawing, AGltfQuadWithAnEmbeddedImageShowsItTheRightWayUp) {
+    const float Positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const float Uvs[] = {0, 1, 1, 1, 1, 0, 0, 0};
+    const std::uint16_t Indices[] = {0, 1, 2, 0, 2, 3};
+    std::vector<std::uint8_t> Buffer(sizeof Positions + sizeof Uvs + sizeof Indices);
+    std::memcpy(Buffer.data(), Positions, sizeof Positions);
+    std::memcpy(Buffer.data() + sizeof Positions, Uvs, sizeof Uvs);
+    std::memcpy(Buffer.data() + sizeof Positions + sizeof Uvs, Indices, sizeof Indices);
+    const std::string Json =
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2,)"
+        R"("material":0}]}],"materials":[{"name":"picture","pbrMetallicRoughness":)"
+        R"({"baseColorTexture":{"index":0}}}],"textures":[{"source":0}],)"
+        R"("images":[{"uri":"data:image/png;base64,)" +
+        Base64(PngOf(8, 8, Quadrants())) + R"("}],"buffers":[{"byteLength":)" +
+        std::to_string(Buffer.size()) + R"(,"uri":"data:application/octet-stream;base64,)" +
+        Base64(Buffer) +
+        R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},)"
+        R"({"buffer":0,"byteOffset":48,"byteLength":32},{"buffer":0,"byteOffset":80,)"
+        R"("byteLength":12}],"accessors":[{"bufferView":0,"componentType":5126,"count":4,)"
+        R"("type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},{"bufferView":1,"componentType":5126,)"
+        R"("count":4,"type":"VEC2"},{"bufferView":2,"componentType":5123,"count":6,)"
+        R"("type":"SCALAR"}]})";
+    const TTemporaryFile File(std::vector<std::uint8_t>(Json.begin(), Json.end()));
+    TMeshData Mesh = LoadMeshFile(File.Path.string());
+    ASSERT_EQ(Mesh.Parts.size(), 1u);
+    EXPECT_FALSE(Mesh.Parts[0].EmbeddedTexture.empty());
+    EXPECT_EQ(UploadMeshTextures(Mesh), std::vector<AnsiString>{});
+    const TFrameCapture Frame = Framed(Mesh);
+    EXPECT_EQ(At(Frame, {-0.5f, 0.5f, 0}), 0x0000FFu);  // top left: red
+    EXPECT_EQ(At(Frame, {0.5f, 0.5f, 0}), 0x00FF00u);   // top right: green
+    EXPECT_EQ(At(Frame, {-0.5f, -0.5f, 0}), 0xFF0000u); // bottom left: blue
+    EXPECT_EQ(At(Frame, {0.5f, -0.5f, 0}), 0xFFFFFFu);  // bottom right: white
+    ReleaseMeshTextures(Mesh);
 }
 
 TEST_F(MeshDrawing, APartWithoutATextureIsDrawnUntexturedWhateverTheFormsTexturing) {
