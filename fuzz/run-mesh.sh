@@ -6,10 +6,10 @@
 # assimp's test models. Targets: mesh_fuzzer (LoadMeshFile; what it finds is copied into
 # tests/data/fuzz-found/mesh/), and the library comparison's assimp_obj_fuzzer,
 # assimp_gltf_fuzzer, assimp_glb_fuzzer, tinyobj_fuzzer and tinygltf_fuzzer (fuzz/library; their
-# findings stay in the build folder). Prints each target's distinct faults; exits non-zero when
-# any target found something. FUZZ_NO_SANITIZE names checks to leave out of the whole build (as
-# -fno-sanitize takes them, e.g. pointer-overflow), to look past a finding already known; give
-# such a build a folder of its own.
+# findings stay in the build folder; tinygltf's needs nlohmann-json3-dev). Prints each target's
+# distinct faults; exits non-zero when any target found something. FUZZ_NO_SANITIZE names checks
+# to leave out of the whole build (as -fno-sanitize takes them, e.g. pointer-overflow), to look
+# past a finding already known; give such a build a folder of its own.
 # Usage: fuzz/run-mesh.sh TARGET...
 set -euo pipefail
 cd "$(dirname "$0")/.."
