@@ -2,9 +2,10 @@
 // against the same glDrawElements calls issued bare, and against the same triangles in
 // immediate mode. Needs a display: run it on the test display,
 //     tools/with-xvfb.sh build-bench/bench/mesh/mesh_draw_bench
-// In a view form's own window and context, the three drawn in turn, 15 rounds, each draw timed
-// from before its first call to the return of glFinish; medians. Before timing it checks that
-// the bare calls draw DrawMesh's pixels. The section for docs/benchmarks.md is printed.
+// In a view form's own window and context, the three drawn in turn (the order turned each
+// round), 31 rounds, each draw timed from before its first call to the return of glFinish;
+// medians. Before timing it checks that the bare calls draw DrawMesh's pixels. The section for
+// docs/benchmarks.md is printed.
 #include "BenchReport.h"
 #include "Tavrix.h"
 #include "TavrixMesh.h"
@@ -22,6 +23,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int Rounds = 31;
 
 TMeshData Mesh;
 
@@ -124,27 +127,30 @@ int main() {
         std::fprintf(stderr, "mesh_draw_bench: the bare calls draw other pixels than DrawMesh\n");
         return 1;
     }
-    std::vector<double> Measured, Bare, Immediate;
-    for (int Round = 0; Round < 15; ++Round) {
-        Measured.push_back(SecondsOf([] { DrawMesh(Mesh); }));
-        Bare.push_back(SecondsOf(BareDraw));
-        Immediate.push_back(SecondsOf(ImmediateDraw));
-    }
-    const double M = BenchReport::Median(Measured), B = BenchReport::Median(Bare),
-                 I = BenchReport::Median(Immediate);
+    // The three in turn, the order turned by one each round, so that none always follows another.
+    const std::function<void()> Draws[3] = {[] { DrawMesh(Mesh); }, BareDraw, ImmediateDraw};
+    std::vector<double> Times[3];
+    for (int Round = 0; Round < Rounds; ++Round)
+        for (int Step = 0; Step < 3; ++Step) {
+            const int Which = (Round + Step) % 3;
+            Times[Which].push_back(SecondsOf(Draws[Which]));
+        }
+    const double M = BenchReport::Median(Times[0]), B = BenchReport::Median(Times[1]),
+                 I = BenchReport::Median(Times[2]);
     BenchReport::Append(BenchReport::Format(
         "### DrawMesh\n\n"
         "`mesh_draw_bench`: a torus of %zu triangles over %zu vertices (normals, texture "
         "coordinates, one part, lit, depth-tested) in a %d × %d view form with %s, the three "
-        "drawn in turn, 15 rounds, each until `glFinish` returns; medians. Goal: DrawMesh "
+        "drawn in turn (the order turned each round), %d rounds, each until `glFinish` "
+        "returns; medians. Goal: DrawMesh "
         "within 1.05× of the bare calls.\n\n"
         "| drawn by | time | against the bare calls |\n| --- | --- | --- |\n"
         "| `DrawMesh` | %.1f ms | %.3f× |\n"
         "| the same `glDrawElements` calls, bare | %.1f ms | 1 |\n"
         "| the same triangles in immediate mode | %.1f ms | %.2f× |\n\n",
         Mesh.TriangleCount(), Mesh.VertexCount(), Width, Height,
-        reinterpret_cast<const char *>(glGetString(GL_RENDERER)), M * 1e3, M / B, B * 1e3, I * 1e3,
-        I / B));
+        reinterpret_cast<const char *>(glGetString(GL_RENDERER)), Rounds, M * 1e3, M / B, B * 1e3,
+        I * 1e3, I / B));
     delete Form;
     return 0;
 }
