@@ -248,8 +248,8 @@ EOF
   less per storm but starts with a larger fixed footprint.
 - **Meshes.** `DrawMesh` costs what its `glDrawElements` calls cost (within the goal of
   1.05×); immediate mode takes a third to a half longer for the same triangles. `LoadMeshFile`
-  is well off its goal of 1.10× of assimp's own import on the large files (about 1.5× on OBJ,
-  2 to 3× on PLY and glTF, 7× on STL, where assimp only copies facets): nearly all of the
+  is well off its goal of 1.10× of assimp's own import on the large files (about 1.3× on OBJ,
+  2× on PLY, 3× on glTF, 6.5× on STL, where assimp only copies facets): nearly all of the
   difference is its join of the vertices, one probe of its table for every corner of every
   triangle (3 million for these files), each a cache miss; on small files the two are close.
   The peak is assimp's scene and the joined arrays side by side.
