@@ -168,30 +168,45 @@ struct TVertex {
 };
 static_assert(sizeof(TVertex) == 36, "TVertex has no padding");
 
-std::size_t HashOf(const TVertex &Vertex) {
-    return std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char *>(&Vertex), sizeof Vertex));
+// A multiply-and-shift hash of Count words at Bytes.
+std::uint64_t HashOf(const void *Bytes, std::size_t Count) {
+    std::uint64_t Hash = 0;
+    for (std::size_t At = 0; At < Count; ++At) {
+        std::uint32_t Word;
+        std::memcpy(&Word, static_cast<const char *>(Bytes) + 4 * At, 4);
+        Hash = (Hash ^ Word) * 0x9E3779B97F4A7C15u;
+        Hash ^= Hash >> 29;
+    }
+    return Hash;
 }
 
-// The vertices made so far, each once, found by an open-addressed table of their numbers.
+// The vertices made so far, each once where Find adds them: an open-addressed table of their
+// numbers finds a vertex made before. The memory for MostVertices is reserved, and the system
+// gives it only as it is filled.
 class TVertexSet {
 public:
-    explicit TVertexSet(std::uint64_t MostVertices) {
-        std::size_t Slots = 16;
-        while (Slots < 2 * MostVertices)
-            Slots *= 2;
-        Table.assign(Slots, Free);
+    explicit TVertexSet(std::uint64_t MostVertices) : Most(MostVertices) {
+        Vertices.reserve(static_cast<std::size_t>(MostVertices));
     }
 
-    // The number of Vertex, added if new; Count() grows by one then.
+    // Adds Vertex; gives its number.
+    std::uint32_t Add(const TVertex &Vertex) {
+        Vertices.push_back(Vertex);
+        return static_cast<std::uint32_t>(Vertices.size() - 1);
+    }
+    // The number of the vertex equal to Vertex, added if there is none.
     std::uint32_t Find(const TVertex &Vertex) {
-        for (std::size_t Slot = HashOf(Vertex) & (Table.size() - 1);;
-             Slot = (Slot + 1) & (Table.size() - 1)) {
-            if (Table[Slot] == Free) {
-                Table[Slot] = static_cast<std::uint32_t>(Vertices.size());
-                Vertices.push_back(Vertex);
-                return Table[Slot];
-            }
+        if (Table.empty()) {
+            std::size_t Slots = 16;
+            while (Slots < 2 * Most)
+                Slots *= 2;
+            Table.assign(Slots, Free);
+        }
+        const std::size_t Mask = Table.size() - 1;
+        for (std::size_t Slot = static_cast<std::size_t>(HashOf(&Vertex, sizeof Vertex / 4)) & Mask;
+             ; Slot = (Slot + 1) & Mask) {
+            if (Table[Slot] == Free)
+                return Table[Slot] = Add(Vertex);
             if (std::memcmp(&Vertices[Table[Slot]], &Vertex, sizeof Vertex) == 0)
                 return Table[Slot];
         }
@@ -202,6 +217,7 @@ public:
 
 private:
     static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    std::uint64_t Most;
     std::vector<std::uint32_t> Table;
 };
 
@@ -303,14 +319,27 @@ void CheckResultLimit(const AnsiString &FileName, std::uint64_t Count, std::uint
 // The area-weighted normal of every position (the sum of its triangles' cross products), given
 // to every vertex at that position, so that a seam of texture coordinates shows no crease.
 void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
-    TVertexSet Positions(Set.Count());
-    std::vector<std::uint32_t> PositionOf(Set.Count());
-    for (std::size_t Vertex = 0; Vertex < Set.Count(); ++Vertex) {
-        TVertex Key{};
-        std::memcpy(Key.Position, Set.Vertices[Vertex].Position, sizeof Key.Position);
-        PositionOf[Vertex] = Positions.Find(Key);
+    // Every vertex's first vertex at its position, found by a table of the positions alone.
+    const std::size_t Count = Set.Count();
+    std::size_t Slots = 16;
+    while (Slots < 2 * Count)
+        Slots *= 2;
+    constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> Table(Slots, Free), PositionOf(Count);
+    for (std::uint32_t Vertex = 0; Vertex < Count; ++Vertex) {
+        const float *Position = Set.Vertices[Vertex].Position;
+        for (std::size_t Slot = static_cast<std::size_t>(HashOf(Position, 3)) & (Slots - 1);;
+             Slot = (Slot + 1) & (Slots - 1)) {
+            if (Table[Slot] == Free)
+                Table[Slot] = Vertex;
+            if (std::memcmp(Set.Vertices[Table[Slot]].Position, Position, 3 * sizeof(float)) == 0) {
+                PositionOf[Vertex] = Table[Slot];
+                break;
+            }
+        }
     }
-    std::vector<double> Sums(3 * Positions.Count());
+    Table = {};
+    std::vector<double> Sums(3 * Count);
     for (std::size_t Corner = 0; Corner < Indices.size(); Corner += 3) {
         const float *A = Set.Vertices[Indices[Corner]].Position;
         const float *B = Set.Vertices[Indices[Corner + 1]].Position;
@@ -323,12 +352,46 @@ void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
             for (int Axis = 0; Axis < 3; ++Axis)
                 Sums[3 * PositionOf[Indices[Corner + Each]] + Axis] += Cross[Axis];
     }
-    for (std::size_t Vertex = 0; Vertex < Set.Count(); ++Vertex) {
+    for (std::size_t Vertex = 0; Vertex < Count; ++Vertex) {
         float(&Normal)[3] = Set.Vertices[Vertex].Normal;
         for (int Axis = 0; Axis < 3; ++Axis)
             Normal[Axis] = static_cast<float>(Sums[3 * PositionOf[Vertex] + Axis]);
         Normalize(Normal);
     }
+}
+
+// The vertex Index of the instance's mesh, placed by its transform; Default gives what the mesh
+// does not (its material's colour).
+TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Default,
+                 bool FileNormals, const AnsiString &FileName) {
+    const aiMesh &From = *Instance.Mesh;
+    TVertex Vertex = Default;
+    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
+    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) || !std::isfinite(Position.z))
+        RefuseMesh(FileName, "has a vertex whose position is not a number");
+    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
+    Vertex.Position[1] = Position.y + 0.0f;
+    Vertex.Position[2] = Position.z + 0.0f;
+    if (FileNormals) {
+        const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
+        Vertex.Normal[0] = Normal.x;
+        Vertex.Normal[1] = Normal.y;
+        Vertex.Normal[2] = Normal.z;
+        Normalize(Vertex.Normal);
+    }
+    if (From.HasTextureCoords(0)) {
+        const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
+        Vertex.TexCoord[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
+        Vertex.TexCoord[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
+    }
+    if (From.HasVertexColors(0)) {
+        const aiColor4D &Color = From.mColors[0][Index];
+        Vertex.Color[0] = ColorByte(Color.r);
+        Vertex.Color[1] = ColorByte(Color.g);
+        Vertex.Color[2] = ColorByte(Color.b);
+        Vertex.Color[3] = ColorByte(Color.a);
+    }
+    return Vertex;
 }
 
 TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
@@ -352,6 +415,8 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
     if (Materials.empty())
         Materials.emplace_back();
 
+    const bool Indexed = Format == TMeshFormat::Ply || Format == TMeshFormat::Gltf;
+    constexpr std::uint32_t Unmade = std::numeric_limits<std::uint32_t>::max();
     TMeshData Mesh;
     TVertexSet Set(std::min<std::uint64_t>(3 * Triangles, GLimits.MaxVertices + 1));
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
@@ -365,56 +430,46 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
             const aiMesh &From = *Instance.Mesh;
             if (std::min<std::size_t>(From.mMaterialIndex, Materials.size() - 1) != Material)
                 continue;
+            // An indexed file's vertices are its own; a file whose importer gives every corner
+            // a vertex of its own (OBJ, STL) has its equal ones joined.
+            std::vector<std::uint32_t> Made;
+            if (Indexed)
+                Made.assign(From.mNumVertices, Unmade);
             for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
                 const aiFace &Corners = From.mFaces[Face];
                 if (Corners.mNumIndices != 3)
                     continue; // a point or a line
-                TVertex Made[3];
+                TVertex Vertices[3];
                 for (int Corner = 0; Corner < 3; ++Corner) {
                     const unsigned Index =
                         Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
                     if (Index >= From.mNumVertices)
                         RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
-                    TVertex &Vertex = Made[Corner] = Default;
-                    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
-                    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) ||
-                        !std::isfinite(Position.z))
-                        RefuseMesh(FileName, "has a vertex whose position is not a number");
-                    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
-                    Vertex.Position[1] = Position.y + 0.0f;
-                    Vertex.Position[2] = Position.z + 0.0f;
-                    if (FileNormals) {
-                        const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
-                        Vertex.Normal[0] = Normal.x;
-                        Vertex.Normal[1] = Normal.y;
-                        Vertex.Normal[2] = Normal.z;
-                        Normalize(Vertex.Normal);
+                    if (Indexed && Made[Index] != Unmade) {
+                        Mesh.Indices.push_back(Made[Index]);
+                        continue;
                     }
-                    if (From.HasTextureCoords(0)) {
-                        const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
-                        Vertex.TexCoord[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
-                        Vertex.TexCoord[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
-                    }
-                    if (From.HasVertexColors(0)) {
-                        const aiColor4D &Color = From.mColors[0][Index];
-                        Vertex.Color[0] = ColorByte(Color.r);
-                        Vertex.Color[1] = ColorByte(Color.g);
-                        Vertex.Color[2] = ColorByte(Color.b);
-                        Vertex.Color[3] = ColorByte(Color.a);
+                    Vertices[Corner] = VertexOf(Instance, Index, Default, FileNormals, FileName);
+                    if (Indexed) {
+                        Mesh.Indices.push_back(Made[Index] = Set.Add(Vertices[Corner]));
+                        CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
                     }
                 }
+                if (Indexed)
+                    continue;
                 if (Format == TMeshFormat::Stl) {
                     // A facet's stored normal is often zero or stale: its corners give it.
-                    const float *A = Made[0].Position, *B = Made[1].Position, *C = Made[2].Position;
+                    const float *A = Vertices[0].Position, *B = Vertices[1].Position,
+                                *C = Vertices[2].Position;
                     float Normal[3] = {
                         (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]),
                         (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]),
                         (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0])};
                     Normalize(Normal);
-                    for (TVertex &Vertex : Made)
+                    for (TVertex &Vertex : Vertices)
                         std::memcpy(Vertex.Normal, Normal, sizeof Normal);
                 }
-                for (const TVertex &Vertex : Made) {
+                for (const TVertex &Vertex : Vertices) {
                     Mesh.Indices.push_back(Set.Find(Vertex));
                     CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
                 }
