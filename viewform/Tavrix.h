@@ -211,7 +211,7 @@ public:
     // The scene point the camera looks at and turns about, in the scene's coordinates: each
     // frame translates the scene by minus it just before DrawScene (with the origin, the
     // default, no call is made). The room stays fixed to the viewer, the axes at the scene's
-    // origin.
+    // origin. Draws nothing.
     std::array<double, 3> SceneCentre() const { return FSceneCentre; }
     // Sets the scene centre (finite numbers), keeping the camera; draws one frame. Throws
     // Exception, with nothing changed, on other values.
