@@ -247,12 +247,14 @@ EOF
   and fog, with llvmpipe's compiled variant of it. softpipe, which compiles nothing, grows far
   less per storm but starts with a larger fixed footprint.
 - **Meshes.** `DrawMesh` costs what its `glDrawElements` calls cost (within the goal of
-  1.05×); immediate mode takes a third to a half longer for the same triangles. `LoadMeshFile`
-  is well off its goal of 1.10× of assimp's own import on the large files (about 1.3× on OBJ,
-  2× on PLY, 3× on glTF, 6.5× on STL, where assimp only copies facets): nearly all of the
-  difference is its join of the vertices, one probe of its table for every corner of every
-  triangle (3 million for these files), each a cache miss; on small files the two are close.
-  The peak is assimp's scene and the joined arrays side by side.
+  1.05×, the two a few per cent apart either way from run to run); immediate mode takes about
+  1.35× for the same triangles. `LoadMeshFile` is off its goal of 1.10× of assimp's own import on
+  the large files: about 1.3× on OBJ and PLY, 1.35 to 1.5× on glTF, 5× on STL. Where the file's
+  vertices are indexed (PLY, glTF) the rest is mostly the kernel's page faults for the arrays it
+  fills; where assimp gives every corner its own vertex (OBJ, STL) it is the join of equal
+  corners, a probe of a table per corner (3 million here), and for STL the staging of 3 million
+  distinct vertices (the facets' normals make each corner its own) before the arrays. On small
+  files the two are close.
 EOF
 } >"$doc"
 echo "run-benchmarks: wrote $doc in $minutes minutes"
