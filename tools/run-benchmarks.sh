@@ -128,14 +128,17 @@ and the texture decoded only once the context exists.
 
 The mesh library reads all four formats with assimp 5.2. PLY and STL have no other reader among
 Debian's packages; for OBJ and glTF the figures below compare tinyobjloader and tinygltf on the
-same files. Both are faster and lighter than assimp at reading (tinyobjloader takes about 0.7× of
-assimp's time and half its peak on the OBJ, tinygltf a fifth to a third of its time on glTF), but
-that saving is small beside what `LoadMeshFile` does with the result itself (the shared vertices,
-the normals, the bounds), and each would be one more library to build for Windows (tinygltf with
-nlohmann-json), one more reader to feed through the platform's regular files, one more code path
-to test and fuzz. Fuzzing found a fault in each of the three within minutes, none of them a reason
-to choose: assimp's MTL reader dereferences a null material (an `a` statement before any
-`newmtl`), tinyobjloader converts an out-of-range float to int (`vw`); tinygltf had no finding.
+same files. Both read faster and with less memory than assimp: on the million triangles
+tinyobjloader takes about 0.75× of assimp's time and half its peak, tinygltf a fifth to two
+fifths of its time and a third to three fifths of its peak, which would take some 50 ms off
+`LoadMeshFile`'s 110 ms on the glTF files and some 170 ms off its 880 ms on the OBJ. assimp stays
+the reader of all four all the same: it is needed for PLY and STL whatever reads the others, and
+each of the two others would be one more library to build from Debian's source for Windows
+(tinygltf with nlohmann-json), one more reader to feed through the platform's regular files and
+keep to the four formats, one more path through the loader to test and fuzz, for a saving that a
+viewer pays once per file. Fuzzing gave no reason to choose either way: it found a fault in
+assimp's MTL reader and in tinyobjloader within minutes, none in tinygltf (below).
+
 The compile of a translation unit using each library is well under a second against Debian's
 libraries (tinygltf's implementation compiled in, as its guide has it, takes several seconds).
 
@@ -151,10 +154,11 @@ machine):
 | `assimp_glb_fuzzer` | `ReadFileFromMemory`, hint `glb` | 60 thousand | none |
 | `tinyobj_fuzzer` | `ObjReader::ParseFromString` | 4.8 million | 17, all one: a float out of `int`'s range converted (`tiny_obj_loader.h:2669`, a `vw` statement) |
 | `tinygltf_fuzzer` | `LoadASCIIFromString`, `LoadBinaryFromMemory` | 9.6 million | none |
+| `mesh_fuzzer` | `LoadMeshFile` on a file of the input's bytes | 110 thousand | 23, all one: RapidJSON's iterative parser offsets a null stack pointer (`rapidjson/internal/stack.h:117`, Debian's RapidJSON under the glTF pre-scan, on any input from `{` on); with that check left out (`FUZZ_NO_SANITIZE=pointer-overflow`), none in 191 thousand |
 
 assimp runs a few hundred inputs a second against tinygltf's and tinyobjloader's tens of
-thousands (an importer is made and all its readers registered for each), so the same minutes
-reach less deep into it.
+thousands (an importer with its readers and post-processing steps is made for each), so the
+same minutes reach less deep into it.
 
 ### How the programs are timed from outside
 
