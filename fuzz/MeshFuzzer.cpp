@@ -1,5 +1,7 @@
 // libFuzzer target: LoadMeshFile on any bytes, written to a file of their own (no name to show
-// the format: the loader finds it by content). Besides crashes, leaks and hangs it traps on any
+// the format: the loader finds it by content), and once more beside it as the MTL that an OBJ
+// of that name falls back to when it names none that can be read, so that the bytes reach the
+// MTL reader too. Besides crashes, leaks and hangs it traps on any
 // break of the loader's promises: it fails with Exception alone, never shows a box, and a mesh
 // it gives holds together (one normal per vertex, texture coordinates and colours either none or
 // one per vertex, every index within the vertices, the parts covering the triangles in order,
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -46,8 +49,16 @@ void CheckMesh(const TMeshData &Mesh) {
               "the bounds hold every vertex");
 }
 
-// The one file every input is written to, removed when the run ends.
+// The one file every input is written to, and its MTL, removed when the run ends.
 char File[] = "/tmp/tavrix-mesh-fuzz-XXXXXX";
+std::string Mtl;
+
+void Write(const char *Path, const std::uint8_t *Data, std::size_t Size) {
+    if (std::FILE *Out = std::fopen(Path, "wb")) {
+        std::fwrite(Data, 1, Size, Out);
+        std::fclose(Out);
+    }
+}
 
 } // namespace
 
@@ -55,7 +66,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     const int Descriptor = mkstemp(File);
     Check(Descriptor >= 0, "a file for the inputs");
     close(Descriptor);
-    std::atexit([] { std::remove(File); });
+    Mtl = std::string(File) + ".mtl";
+    std::atexit([] {
+        std::remove(File);
+        std::remove(Mtl.c_str());
+    });
     SetMeshLimits(1 << 20, 1 << 21);
     TavrixTesting::SetBoxAnswerer([](const TavrixTesting::TShownBox &) {
         Check(false, "no box shown");
@@ -65,10 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
-    if (std::FILE *Out = std::fopen(File, "wb")) {
-        std::fwrite(Data, 1, Size, Out);
-        std::fclose(Out);
-    }
+    Write(File, Data, Size);
+    Write(Mtl.c_str(), Data, Size);
     try {
         CheckMesh(LoadMeshFile(File));
     } catch (const Exception &) {
