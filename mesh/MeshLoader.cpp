@@ -272,13 +272,15 @@ std::vector<TInstance> Instances(const aiScene &Scene) {
     return Found;
 }
 
+// A material's part, its triangles still to come: name, colour and texture.
 TMeshPart PartOf(const aiScene &Scene, const aiMaterial &Material, TMeshFormat Format,
                  const AnsiString &FileName) {
     TMeshPart Part;
     aiString Name;
-    if (Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS &&
-        std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
-        Part.Name = Name.C_Str();
+    const bool Named = Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS;
+    // The importer's own material for triangles the file gives none keeps the default colour.
+    if (!Named || std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
+        Part.Name = Named ? Name.C_Str() : "";
         aiColor4D Color;
         float Opacity;
         if (Format == TMeshFormat::Gltf && Material.Get(AI_MATKEY_BASE_COLOR, Color) == AI_SUCCESS)
@@ -396,9 +398,10 @@ TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Defau
 
 TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
     const std::vector<TInstance> Placed = Instances(Scene);
-    std::uint64_t Triangles = 0;
+    std::uint64_t Triangles = 0, MostVertices = 0;
     bool TexCoords = false, Colors = false, FileNormals = Format != TMeshFormat::Stl;
     for (const TInstance &Instance : Placed) {
+        MostVertices += Instance.Mesh->mNumVertices;
         for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face)
             Triangles += Instance.Mesh->mFaces[Face].mNumIndices == 3;
         TexCoords = TexCoords || Instance.Mesh->HasTextureCoords(0);
@@ -418,7 +421,7 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
     const bool Indexed = Format == TMeshFormat::Ply || Format == TMeshFormat::Gltf;
     constexpr std::uint32_t Unmade = std::numeric_limits<std::uint32_t>::max();
     TMeshData Mesh;
-    TVertexSet Set(std::min<std::uint64_t>(3 * Triangles, GLimits.MaxVertices + 1));
+    TVertexSet Set(std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1));
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
     for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
         TMeshPart &Part = Materials[Material];
