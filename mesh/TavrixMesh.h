@@ -72,9 +72,11 @@ void SetMeshLimits(std::uint64_t MaxVertices, std::uint64_t MaxTriangles);
 // triangles, or the reader's own words.
 TMeshData LoadMeshFile(const AnsiString &FileName);
 
-// Makes a GL texture (mipmapped, as the demo builds its own) for every part with a texture
-// file or an embedded image, into TMeshPart::Texture; needs the form's context current. A
-// texture that cannot be read leaves its part untextured and its reason in the returned list
+// Makes a GL texture (RGBA, mipmapped by GLU as the demo builds its own, GL's filters) for
+// every part with a texture file or an embedded image and no texture yet, into
+// TMeshPart::Texture; parts naming one file share its texture. The image's top row is v = 1.
+// Needs the form's context current; leaves the bound texture and the pixel store as they were.
+// A texture that cannot be read leaves its part untextured and its reason in the returned list
 // (one line a part, empty if all loaded); nothing is shown.
 std::vector<AnsiString> UploadMeshTextures(TMeshData &Mesh);
 
@@ -82,12 +84,17 @@ std::vector<AnsiString> UploadMeshTextures(TMeshData &Mesh);
 void ReleaseMeshTextures(TMeshData &Mesh);
 
 // Draws the mesh in the current modelview, part by part, with OpenGL 1.1's vertex arrays:
-// each part's diffuse colour through the current colour (the form's colour tracking), its
-// texture bound where it has one and texturing off where it has none. Leaves the client
-// arrays, the bound texture, texturing and the current colour as it found them. Draws no frame.
+// each part's diffuse colour through the current colour (the form's colour tracking) or, where
+// the mesh has Colors, the vertices' colours in its place; its texture bound where it has one
+// (and the mesh TexCoords) and texturing off where it has none. A record without parts is
+// drawn as one part of TMeshPart's defaults; a part reaching past Indices draws what lies
+// within. Indices must lie below VertexCount(), and no buffer object be bound to the arrays.
+// Leaves the client arrays, the bound texture, texturing and the current colour, normal and
+// texture coordinates as it found them. Draws no frame.
 void DrawMesh(const TMeshData &Mesh);
 
-// Makes the mesh's bounding sphere the form's view: Form.FitToBounds with Centre and Radius.
+// Makes the mesh's bounding sphere the form's view: Form.FitToBounds with Centre and Radius
+// (throwing as it does, for a mesh of Radius 0 too).
 void FitToMesh(TTavrix &Form, const TMeshData &Mesh);
 
 } // namespace Names

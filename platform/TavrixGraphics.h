@@ -36,6 +36,9 @@ public:
     // Opens FileName; throws Exception (also kept for LastPlatformError) when it does not
     // exist, is not a regular file (a directory, FIFO, socket or device) or cannot be opened.
     explicit TRegularFile(const AnsiString &FileName);
+    // Reads the Size bytes at Data as a file's content, Name standing for the file in messages;
+    // nothing is opened, and the bytes must outlive the object.
+    TRegularFile(const AnsiString &Name, const std::uint8_t *Data, std::size_t Size);
     // Closes the file.
     ~TRegularFile();
     TRegularFile(const TRegularFile &) = delete;
@@ -59,7 +62,8 @@ private:
     std::size_t ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset);
 
     AnsiString FName;
-    std::intptr_t FHandle; // the system's descriptor or handle
+    std::intptr_t FHandle = 0;           // the system's descriptor or handle
+    const std::uint8_t *FData = nullptr; // the content, for bytes read from memory
     std::uint64_t FBytes = 0, FPosition = 0;
 };
 

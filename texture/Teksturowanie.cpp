@@ -668,20 +668,35 @@ std::uint32_t *Tavrix::LoadTexture(AnsiString FileName, int &Width, int &Height)
     return Target.Pixels.release();
 }
 
-TImageData Tavrix::LoadImageFile(const AnsiString &FileName) {
+namespace {
+
+// LoadImageFile's and LoadImageMemory's decoding, by the content's first bytes.
+TImageData ReadImage(TRegularFile &File) {
     TImageData Image;
     TImageTarget Target(Image);
     try {
-        TRegularFile File(FileName);
         switch (FormatOfContent(File)) {
         case TImageFormat::Jpeg: ReadJpeg(File, Target, TJpegDamage::Refused); break;
         case TImageFormat::Bmp: ReadBmp(File, Target, TPixelLayout::RgbaWithAlpha); break;
         case TImageFormat::Png: ReadPng(File, Target); break;
         }
     } catch (const std::bad_alloc &) {
-        throw Exception(OutOfMemory(FileName));
+        throw Exception(OutOfMemory(File.Name()));
     }
     return Image;
+}
+
+} // namespace
+
+TImageData Tavrix::LoadImageFile(const AnsiString &FileName) {
+    TRegularFile File(FileName);
+    return ReadImage(File);
+}
+
+TImageData Tavrix::LoadImageMemory(const std::uint8_t *Data, std::size_t Size,
+                                   const AnsiString &Name) {
+    TRegularFile Content(Name, Data, Size);
+    return ReadImage(Content);
 }
 
 void Tavrix::SetImageLimits(int MaxWidth, int MaxHeight, std::uint64_t MaxPixels) {

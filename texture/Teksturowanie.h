@@ -3,6 +3,7 @@
 
 #include "TavrixForms.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct TImageData {
 // truncated, too large, too many scans or too much decoding, the decoder's own words, or not
 // enough memory.
 TImageData LoadImageFile(const AnsiString &FileName);
+
+// Reads the image in the Size bytes at Data (an image a file carries inside itself) as
+// LoadImageFile reads a file's, with the same formats and limits; Name stands for it in the
+// messages. Throws Exception naming it and the reason, as LoadImageFile does.
+TImageData LoadImageMemory(const std::uint8_t *Data, std::size_t Size, const AnsiString &Name);
 
 } // namespace Names
 } // namespace Tavrix

@@ -1,5 +1,5 @@
 // The camera and its projection: the field of view, the clip planes, the distance limits,
-// framing a sphere, and the camera as a record that can be read and applied.
+// framing a sphere about any centre, and the camera as a record that can be read and applied.
 #include "NumberText.h"
 #include "Tavrix.h"
 
@@ -22,6 +22,13 @@ void CheckClipPlanes(const AnsiString &Operation, double Near, double Far) {
     if (!std::isfinite(Near) || !std::isfinite(Far) || !(Near > 0) || !(Far > Near))
         Refuse(Operation, "the clip planes " + NumberText(Near) + " and " + NumberText(Far) +
                               " are not finite with 0 < near < far");
+}
+
+void CheckCentre(const AnsiString &Operation, const std::array<double, 3> &Centre) {
+    for (const double Coordinate : Centre)
+        if (!std::isfinite(Coordinate))
+            Refuse(Operation, "the centre " + NumberText(Centre[0]) + ", " + NumberText(Centre[1]) +
+                                  ", " + NumberText(Centre[2]) + " is not finite");
 }
 
 } // namespace
@@ -79,8 +86,9 @@ void TTavrix::SetDistanceLimits(float Min, float Max) {
 // Under a perspective projection the lines from the eye that touch a sphere of radius R at a
 // distance D make the angle asin(R / D) with the axis: the sphere just fits a half-angle A of
 // the view at D = R / sin(A).
-void TTavrix::FitToRadius(double Radius) {
-    const AnsiString Operation = "FitToRadius";
+void TTavrix::FrameSphere(const AnsiString &Operation, const std::array<double, 3> &Centre,
+                          double Radius) {
+    CheckCentre(Operation, Centre);
     if (!(Radius > 0 && std::isfinite(Radius)))
         Refuse(Operation, "the radius " + NumberText(Radius) + " is not finite and above 0");
     const int Width = ClientWidth(), Height = ClientHeight();
@@ -101,12 +109,27 @@ void TTavrix::FitToRadius(double Radius) {
     const double Near = (Distance - Radius) / 2, Far = 2 * (Distance + Radius);
     CheckClipPlanes(Operation, Near, Far);
 
+    FSceneCentre = Centre;
     FShiftX = FShiftY = FDeltaX = FDeltaY = 0;
     FDistance = Distance;
     FNearPlane = Near;
     FFarPlane = Far;
     FProjectionFromAngle = true;
     SetupProjection();
+    RenderFrame();
+}
+
+void TTavrix::FitToRadius(double Radius) {
+    FrameSphere("FitToRadius", {0, 0, 0}, Radius);
+}
+
+void TTavrix::FitToBounds(double X, double Y, double Z, double Radius) {
+    FrameSphere("FitToBounds", {X, Y, Z}, Radius);
+}
+
+void TTavrix::SetSceneCentre(double X, double Y, double Z) {
+    CheckCentre("SetSceneCentre", {X, Y, Z});
+    FSceneCentre = {X, Y, Z};
     RenderFrame();
 }
 
@@ -121,6 +144,7 @@ TCamera TTavrix::Camera() const {
     Camera.SpeedTheta = FSpeedTheta;
     Camera.Damping = FSwobodneObrotyWygaszanie;
     Camera.Spinning = FRotationTimer->Enabled();
+    Camera.Centre = FSceneCentre;
     return Camera;
 }
 
@@ -144,6 +168,9 @@ void TTavrix::ApplyCamera(const TCamera &Camera, const AnsiString &Refusal) {
         if (!std::isfinite(Number.Value))
             throw Exception(Refusal + Number.Name + " " + NumberText(Number.Value) +
                             " is not finite");
+    for (const double Coordinate : Camera.Centre)
+        if (!std::isfinite(Coordinate))
+            throw Exception(Refusal + "Centre " + NumberText(Coordinate) + " is not finite");
     if (!(Camera.Distance >= FMinDistanceLimit && Camera.Distance <= FMaxDistanceLimit))
         throw Exception(Refusal + "Distance " + NumberText(Camera.Distance) +
                         " is outside the distance limits " + NumberText(FMinDistanceLimit) +
@@ -157,6 +184,7 @@ void TTavrix::ApplyCamera(const TCamera &Camera, const AnsiString &Refusal) {
     FSpeedPhi = Camera.SpeedPhi;
     FSpeedTheta = Camera.SpeedTheta;
     FSwobodneObrotyWygaszanie = Camera.Damping;
+    FSceneCentre = Camera.Centre;
     FDeltaPhi = FDeltaTheta = FDeltaX = FDeltaY = 0;
     FRotationTimer->SetEnabled(Camera.Spinning);
     RenderFrame();

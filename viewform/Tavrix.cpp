@@ -253,6 +253,9 @@ void TTavrix::RenderFrame() {
     glRotatef(FTheta + FDeltaTheta, 1, 0, 0);
     if (FTeksturowanie)
         glEnable(GL_TEXTURE_2D);
+    // Only a centre set makes the call: a view about the origin draws what it always drew.
+    if (FSceneCentre != std::array<double, 3>{})
+        glTranslated(-FSceneCentre[0], -FSceneCentre[1], -FSceneCentre[2]);
     DrawScene();
     glDisable(GL_TEXTURE_2D);
     if (FShowAxes) {

@@ -26,6 +26,7 @@
 
 #include "TavrixForms.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -41,11 +42,12 @@ struct TFrameCapture {
 // The camera and its spin, as a new form has them unless it changes them.
 struct TCamera {
     float Phi = 0, Theta = 0;           // degrees about the vertical and the horizontal axis
-    float Distance = 10;                // from the eye to the origin, scene units
+    float Distance = 10;                // from the eye to the scene centre, scene units
     float ShiftX = 0, ShiftY = 0;       // the scene's shift, scene units
     float SpeedPhi = 0, SpeedTheta = 0; // free rotation, degrees per 100 ms
     float Damping = 0.3f;               // speed lost per 100 ms; 0 or below means none
     bool Spinning = false;              // the free rotation's timer runs
+    std::array<double, 3> Centre{};     // the scene point looked at and turned about
 };
 
 class TTavrix : public TForm {
@@ -102,8 +104,9 @@ public:
     float SwobodneObrotyWygaszanie() const { return FSwobodneObrotyWygaszanie; }
     void SetSwobodneObrotyWygaszanie(float Value) { FSwobodneObrotyWygaszanie = Value; }
 
-    // Draws one complete frame (clear, room, camera, shift and turns, DrawScene between the
-    // texturing switches, axes) and swaps it onto the screen at once.
+    // Draws one complete frame (clear, room, camera, shift and turns, the scene centre moved
+    // to the origin, DrawScene between the texturing switches, axes) and swaps it onto the
+    // screen at once.
     virtual void RenderFrame();
     // The scene, drawn inside every frame under the camera, shift and rotations; also runs
     // during the base's set-up, before the derived form's own construction.
@@ -156,20 +159,24 @@ public:
     // The camera and the spin as one line, for instance "phi=30 theta=0 distance=10 shiftx=0
     // shifty=0 speedphi=10 speedtheta=0 damping=0.3 spinning=1": the angles and shift as shown
     // (a drag in progress included), '.' as the decimal separator in any locale, each number in
-    // the fewest digits (9 at most) that bring its float back exactly. Draws nothing.
+    // the fewest digits (9 at most) that bring its float back exactly. A scene centre other
+    // than the origin follows as " centrex=… centrey=… centrez=…" (each double in the fewest
+    // digits that bring it back), so a view about the origin reads as it always did. Draws
+    // nothing.
     AnsiString ViewState() const;
     // Applies a text of ViewState as SetCamera applies a camera; draws one frame. Throws
     // Exception ("Not a view state: …") naming the fault, with nothing changed, when a key is
     // missing, unknown or twice, a number is not finite or the distance lies outside the
-    // distance limits.
+    // distance limits. The centre keys go together and may all be left out: the centre is then
+    // the origin.
     void ApplyViewState(const AnsiString &State);
 
     // The camera as shown (a drag in progress included) and the spin; draws nothing.
     TCamera Camera() const;
-    // Applies a camera: the angles, distance and shift (ending a drag's deltas), the speeds and
-    // the damping, the spin running only if Spinning says so; draws one frame. Throws Exception
-    // ("Not a camera: …") naming the fault, with nothing changed, when a number is not finite
-    // or the distance lies outside the distance limits.
+    // Applies a camera: the angles, distance and shift (ending a drag's deltas), the scene
+    // centre, the speeds and the damping, the spin running only if Spinning says so; draws one
+    // frame. Throws Exception ("Not a camera: …") naming the fault, with nothing changed, when a
+    // number is not finite or the distance lies outside the distance limits.
     void SetCamera(const TCamera &Camera);
 
     // The horizontal field of view in degrees; the vertical one follows the client area's shape.
@@ -193,13 +200,26 @@ public:
     // other values.
     void SetDistanceLimits(float Min, float Max);
     // Frames a scene lying within Radius (finite, > 0) of the origin in the client area's
-    // present shape: the shift becomes 0, the distance the one at which that sphere just fits
-    // the shorter side of the view, the near plane halfway between the eye and the sphere and
-    // the far plane twice as far as the sphere's far side; the angles, the spin and the field of
-    // view stay. Rebuilds the projection and draws one frame. Throws Exception, with nothing
-    // changed, when the distance needed lies outside the distance limits, or when a field of
-    // view a hair from 180 degrees leaves no room for the near plane in front of the sphere.
+    // present shape: the scene centre becomes the origin, the shift 0, the distance the one at
+    // which that sphere just fits the shorter side of the view, the near plane halfway between the
+    // eye and the sphere and the far plane twice as far as the sphere's far side; the angles, the
+    // spin and the field of view stay. Rebuilds the projection and draws one frame. Throws
+    // Exception, with nothing changed, when the distance needed lies outside the distance limits,
+    // or when a field of view a hair from 180 degrees leaves no room for the near plane in front of
+    // the sphere.
     void FitToRadius(double Radius);
+    // The scene point the camera looks at and turns about, in the scene's coordinates: each
+    // frame translates the scene by minus it just before DrawScene (with the origin, the
+    // default, no call is made). The room stays fixed to the viewer, the axes at the scene's
+    // origin. Draws nothing.
+    std::array<double, 3> SceneCentre() const { return FSceneCentre; }
+    // Sets the scene centre (finite numbers), keeping the camera; draws one frame. Throws
+    // Exception, with nothing changed, on other values.
+    void SetSceneCentre(double X, double Y, double Z);
+    // Frames the sphere of Radius about (X, Y, Z) as FitToRadius frames one about the origin,
+    // that point becoming the scene centre; draws one frame. Throws Exception, with nothing
+    // changed, where FitToRadius would or when the centre is not finite.
+    void FitToBounds(double X, double Y, double Z, double Radius);
 
 protected:
     void WndProc(TMessage &Message) override;
@@ -237,6 +257,8 @@ protected:
 private:
     void SetupProjection();
     void ApplyCamera(const TCamera &Camera, const AnsiString &Refusal);
+    void FrameSphere(const AnsiString &Operation, const std::array<double, 3> &Centre,
+                     double Radius);
     void ApplyStoredProperties();
     void MouseMessage(const TMessage &Message);
     void WindowCommand(WORD Key);
@@ -254,6 +276,7 @@ private:
     double FFieldOfView = DefaultFieldOfView;
     double FNearPlane = 0.3, FFarPlane = 100;
     float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
+    std::array<double, 3> FSceneCentre{};
 };
 
 } // namespace Names

@@ -1,6 +1,6 @@
 // View state: the camera and the spin of a form as one line of text, and back. The numbers
 // are written with '.' whatever the locale, in the fewest digits (9 at most) that bring the
-// float back exactly.
+// float back exactly (the centre's: the double).
 #include "NumberText.h"
 #include "Tavrix.h"
 
@@ -13,11 +13,13 @@
 
 namespace {
 
-// The keys in the order they are written; a text must carry each exactly once.
-constexpr const char *Keys[] = {"phi",      "theta",      "distance", "shiftx",  "shifty",
-                                "speedphi", "speedtheta", "damping",  "spinning"};
+// The keys in the order they are written; a text must carry each before the centre's exactly
+// once, and the centre's all three or none (a text written before views had a centre).
+constexpr const char *Keys[] = {"phi",      "theta",    "distance",   "shiftx",
+                                "shifty",   "speedphi", "speedtheta", "damping",
+                                "spinning", "centrex",  "centrey",    "centrez"};
 constexpr size_t KeyCount = sizeof Keys / sizeof Keys[0];
-constexpr size_t Spinning = KeyCount - 1;
+constexpr size_t Spinning = 8, FirstCentre = Spinning + 1;
 
 // The numbers of a camera in the order of their keys.
 std::array<float *, Spinning> Numbers(TCamera &Camera) {
@@ -31,8 +33,8 @@ constexpr const char *Refusal = "Not a view state: ";
     throw Exception(Refusal + Why);
 }
 
-float ParseNumber(const AnsiString &Key, const AnsiString &Text) {
-    float Value = 0;
+template <class TNumber> TNumber ParseNumber(const AnsiString &Key, const AnsiString &Text) {
+    TNumber Value = 0;
     const char *End = Text.data() + Text.size();
     const auto Result = std::from_chars(Text.data(), End, Value);
     if (Result.ec != std::errc() || Result.ptr != End || !std::isfinite(Value))
@@ -48,7 +50,12 @@ AnsiString TTavrix::ViewState() const {
     AnsiString Text;
     for (size_t Key = 0; Key < Spinning; ++Key)
         Text += AnsiString(Keys[Key]) + "=" + TavrixViewForm::NumberText(*Values[Key]) + " ";
-    return Text + Keys[Spinning] + "=" + (Shown.Spinning ? "1" : "0");
+    Text += AnsiString(Keys[Spinning]) + "=" + (Shown.Spinning ? "1" : "0");
+    if (Shown.Centre != std::array<double, 3>{})
+        for (size_t Axis = 0; Axis < 3; ++Axis)
+            Text += AnsiString(" ") + Keys[FirstCentre + Axis] + "=" +
+                    TavrixViewForm::NumberText(Shown.Centre[Axis]);
+    return Text;
 }
 
 void TTavrix::ApplyViewState(const AnsiString &State) {
@@ -73,11 +80,14 @@ void TTavrix::ApplyViewState(const AnsiString &State) {
             if (Value != "0" && Value != "1")
                 Malformed("spinning is 0 or 1, not \"" + Value + "\"");
             Read.Spinning = Value == "1";
+        } else if (Index >= FirstCentre) {
+            Read.Centre[Index - FirstCentre] = ParseNumber<double>(Key, Value);
         } else {
-            *Values[Index] = ParseNumber(Key, Value);
+            *Values[Index] = ParseNumber<float>(Key, Value);
         }
     }
-    for (size_t Key = 0; Key < KeyCount; ++Key)
+    const bool CentreGiven = Seen[FirstCentre] || Seen[FirstCentre + 1] || Seen[FirstCentre + 2];
+    for (size_t Key = 0; Key < (CentreGiven ? KeyCount : FirstCentre); ++Key)
         if (!Seen[Key])
             Malformed(AnsiString("\"") + Keys[Key] + "\" is missing");
     ApplyCamera(Read, Refusal);

@@ -1,12 +1,14 @@
 // LoadImageFile on the corpus's files under any name: PNG of every colour type and depth,
 // interlaced, with transparency, 16-bit, gamma left alone; JPEG and BMP whatever their names,
 // a BMP's alpha; each compared with a reference decode. Its failures, each with its reason and
-// no box; and LoadTexture's failures kept for LastPlatformError.
+// no box; LoadImageMemory on the same contents; and LoadTexture's failures kept for
+// LastPlatformError.
 #include "ImageFileFixtures.h"
 #include "JpegScans.h"
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,6 +34,12 @@ TEST_P(LoadImageFileDecode, GivesTheReferencePixelsWithoutABox) {
     TShownMessages Shown;
     const TImageData Image = LoadImageFile(Path);
     ExpectSamePixels(Image, Reference(GetParam().Source), GetParam().Tolerance);
+    // The same bytes from memory decode the same.
+    const std::string Bytes = ReadBytes(Path);
+    const TImageData FromMemory = LoadImageMemory(
+        reinterpret_cast<const std::uint8_t *>(Bytes.data()), Bytes.size(), "the copy");
+    EXPECT_EQ(std::tie(FromMemory.Width, FromMemory.Height, FromMemory.Rgba),
+              std::tie(Image.Width, Image.Height, Image.Rgba));
     EXPECT_TRUE(Shown.Take().empty());
 }
 
@@ -213,6 +221,27 @@ TEST_P(LoadImageFileFailure, ThrowsTheReasonWithoutABox) {
         ADD_FAILURE() << "loaded";
     } catch (const Exception &Error) {
         EXPECT_NE(Error.Message().find(Path + " "), std::string::npos) << Error.Message();
+        EXPECT_NE(Error.Message().find(GetParam().Reason), std::string::npos) << Error.Message();
+    }
+    EXPECT_TRUE(Shown.Take().empty());
+}
+
+// The same contents from memory are refused for the same reasons, under the name given.
+TEST_P(LoadImageFileFailure, FromMemoryThrowsTheSameReasonUnderItsName) {
+    if (GetParam().Content == TBroken::Nothing || GetParam().Content == TBroken::Directory)
+        GTEST_SKIP() << "no content to hold in memory";
+    TScratchDirectory Directory;
+    const std::string Path = Directory.File(GetParam().Name);
+    WriteBroken(Path, GetParam().Content);
+    const std::string Bytes = ReadBytes(Path);
+    TShownMessages Shown;
+    try {
+        LoadImageMemory(reinterpret_cast<const std::uint8_t *>(Bytes.data()), Bytes.size(),
+                        "the embedded picture");
+        ADD_FAILURE() << "loaded";
+    } catch (const Exception &Error) {
+        EXPECT_NE(Error.Message().find(" the embedded picture "), std::string::npos)
+            << Error.Message();
         EXPECT_NE(Error.Message().find(GetParam().Reason), std::string::npos) << Error.Message();
     }
     EXPECT_TRUE(Shown.Take().empty());

@@ -34,7 +34,8 @@ TRegularFile::TRegularFile(const AnsiString &FileName) : FName(FileName) {
 }
 
 TRegularFile::~TRegularFile() {
-    close(static_cast<int>(FHandle));
+    if (!FData)
+        close(static_cast<int>(FHandle));
 }
 
 std::size_t TRegularFile::ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset) {

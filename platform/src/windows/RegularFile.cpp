@@ -32,7 +32,8 @@ TRegularFile::TRegularFile(const AnsiString &FileName) : FName(FileName) {
 }
 
 TRegularFile::~TRegularFile() {
-    CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+    if (!FData)
+        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
 }
 
 std::size_t TRegularFile::ReadAt(void *Buffer, std::size_t Count, std::uint64_t Offset) {
