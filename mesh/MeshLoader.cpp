@@ -180,22 +180,37 @@ std::uint64_t HashOf(const void *Bytes, std::size_t Count) {
     return Hash;
 }
 
-// The vertices made so far, each once where Find adds them: an open-addressed table of their
-// numbers finds a vertex made before. The memory for MostVertices is reserved, and the system
-// gives it only as it is filled.
+// The mesh's vertices as they are made, written into its arrays (texture coordinates and
+// colours where it has them); Find joins equal ones through an open-addressed table of their
+// numbers. The arrays' memory for MostVertices is reserved,
+// and the system gives it only as it is filled.
 class TVertexSet {
 public:
-    explicit TVertexSet(std::uint64_t MostVertices) : Most(MostVertices) {
-        Vertices.reserve(static_cast<std::size_t>(MostVertices));
+    TVertexSet(TMeshData &Into, std::uint64_t MostVertices, bool TexCoords, bool Colors)
+        : Mesh(Into), Most(static_cast<std::size_t>(MostVertices)), HasTexCoords(TexCoords),
+          HasColors(Colors) {
+        Mesh.Positions.reserve(3 * Most);
+        Mesh.Normals.reserve(3 * Most);
+        if (HasTexCoords)
+            Mesh.TexCoords.reserve(2 * Most);
+        if (HasColors)
+            Mesh.Colors.reserve(4 * Most);
     }
 
     // Adds Vertex; gives its number.
     std::uint32_t Add(const TVertex &Vertex) {
-        Vertices.push_back(Vertex);
-        return static_cast<std::uint32_t>(Vertices.size() - 1);
+        Mesh.Positions.insert(Mesh.Positions.end(), Vertex.Position, Vertex.Position + 3);
+        Mesh.Normals.insert(Mesh.Normals.end(), Vertex.Normal, Vertex.Normal + 3);
+        if (HasTexCoords)
+            Mesh.TexCoords.insert(Mesh.TexCoords.end(), Vertex.TexCoord, Vertex.TexCoord + 2);
+        if (HasColors)
+            Mesh.Colors.insert(Mesh.Colors.end(), Vertex.Color, Vertex.Color + 4);
+        return static_cast<std::uint32_t>(Count() - 1);
     }
-    // The number of the vertex equal to Vertex, added if there is none.
-    std::uint32_t Find(const TVertex &Vertex) {
+    // Appends the numbers of the vertices equal to Vertices to Numbers, each vertex added if
+    // there is none. The three slots are asked of the memory together: each is most likely far
+    // from the others.
+    void Find(const TVertex (&Vertices)[3], std::vector<std::uint32_t> &Numbers) {
         if (Table.empty()) {
             std::size_t Slots = 16;
             while (Slots < 2 * Most)
@@ -203,21 +218,38 @@ public:
             Table.assign(Slots, Free);
         }
         const std::size_t Mask = Table.size() - 1;
-        for (std::size_t Slot = static_cast<std::size_t>(HashOf(&Vertex, sizeof Vertex / 4)) & Mask;
-             ; Slot = (Slot + 1) & Mask) {
+        std::size_t Slots[3];
+        for (int Corner = 0; Corner < 3; ++Corner) {
+            Slots[Corner] =
+                static_cast<std::size_t>(HashOf(&Vertices[Corner], sizeof(TVertex) / 4)) & Mask;
+            __builtin_prefetch(&Table[Slots[Corner]]);
+        }
+        for (int Corner = 0; Corner < 3; ++Corner)
+            Numbers.push_back(FindFrom(Slots[Corner], Vertices[Corner]));
+    }
+    std::size_t Count() const { return Mesh.Positions.size() / 3; }
+
+private:
+    std::uint32_t FindFrom(std::size_t Slot, const TVertex &Vertex) {
+        for (const std::size_t Mask = Table.size() - 1;; Slot = (Slot + 1) & Mask) {
             if (Table[Slot] == Free)
                 return Table[Slot] = Add(Vertex);
-            if (std::memcmp(&Vertices[Table[Slot]], &Vertex, sizeof Vertex) == 0)
+            if (Equal(Table[Slot], Vertex))
                 return Table[Slot];
         }
     }
-    std::size_t Count() const { return Vertices.size(); }
+    bool Equal(std::uint32_t Number, const TVertex &Vertex) const {
+        return std::memcmp(&Mesh.Positions[3 * Number], Vertex.Position, 12) == 0 &&
+               std::memcmp(&Mesh.Normals[3 * Number], Vertex.Normal, 12) == 0 &&
+               (!HasTexCoords ||
+                std::memcmp(&Mesh.TexCoords[2 * Number], Vertex.TexCoord, 8) == 0) &&
+               (!HasColors || std::memcmp(&Mesh.Colors[4 * Number], Vertex.Color, 4) == 0);
+    }
 
-    std::vector<TVertex> Vertices;
-
-private:
     static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
-    std::uint64_t Most;
+    TMeshData &Mesh;
+    std::size_t Most;
+    bool HasTexCoords, HasColors;
     std::vector<std::uint32_t> Table;
 };
 
@@ -272,13 +304,15 @@ std::vector<TInstance> Instances(const aiScene &Scene) {
     return Found;
 }
 
+// A material's part, its triangles still to come: name, colour and texture.
 TMeshPart PartOf(const aiScene &Scene, const aiMaterial &Material, TMeshFormat Format,
                  const AnsiString &FileName) {
     TMeshPart Part;
     aiString Name;
-    if (Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS &&
-        std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
-        Part.Name = Name.C_Str();
+    const bool Named = Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS;
+    // The importer's own material for triangles the file gives none keeps the default colour.
+    if (!Named || std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
+        Part.Name = Named ? Name.C_Str() : "";
         aiColor4D Color;
         float Opacity;
         if (Format == TMeshFormat::Gltf && Material.Get(AI_MATKEY_BASE_COLOR, Color) == AI_SUCCESS)
@@ -318,21 +352,22 @@ void CheckResultLimit(const AnsiString &FileName, std::uint64_t Count, std::uint
 
 // The area-weighted normal of every position (the sum of its triangles' cross products), given
 // to every vertex at that position, so that a seam of texture coordinates shows no crease.
-void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
+void MakeNormals(TMeshData &Mesh) {
     // Every vertex's first vertex at its position, found by a table of the positions alone.
-    const std::size_t Count = Set.Count();
+    const std::size_t Count = Mesh.VertexCount();
+    const float *const Positions = Mesh.Positions.data();
     std::size_t Slots = 16;
     while (Slots < 2 * Count)
         Slots *= 2;
     constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> Table(Slots, Free), PositionOf(Count);
     for (std::uint32_t Vertex = 0; Vertex < Count; ++Vertex) {
-        const float *Position = Set.Vertices[Vertex].Position;
+        const float *Position = Positions + 3 * Vertex;
         for (std::size_t Slot = static_cast<std::size_t>(HashOf(Position, 3)) & (Slots - 1);;
              Slot = (Slot + 1) & (Slots - 1)) {
             if (Table[Slot] == Free)
                 Table[Slot] = Vertex;
-            if (std::memcmp(Set.Vertices[Table[Slot]].Position, Position, 3 * sizeof(float)) == 0) {
+            if (std::memcmp(Positions + 3 * Table[Slot], Position, 3 * sizeof(float)) == 0) {
                 PositionOf[Vertex] = Table[Slot];
                 break;
             }
@@ -340,10 +375,11 @@ void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
     }
     Table = {};
     std::vector<double> Sums(3 * Count);
+    const std::vector<std::uint32_t> &Indices = Mesh.Indices;
     for (std::size_t Corner = 0; Corner < Indices.size(); Corner += 3) {
-        const float *A = Set.Vertices[Indices[Corner]].Position;
-        const float *B = Set.Vertices[Indices[Corner + 1]].Position;
-        const float *C = Set.Vertices[Indices[Corner + 2]].Position;
+        const float *A = Positions + 3 * Indices[Corner];
+        const float *B = Positions + 3 * Indices[Corner + 1];
+        const float *C = Positions + 3 * Indices[Corner + 2];
         const double U[3] = {double(B[0]) - A[0], double(B[1]) - A[1], double(B[2]) - A[2]};
         const double V[3] = {double(C[0]) - A[0], double(C[1]) - A[1], double(C[2]) - A[2]};
         const double Cross[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
@@ -353,10 +389,11 @@ void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
                 Sums[3 * PositionOf[Indices[Corner + Each]] + Axis] += Cross[Axis];
     }
     for (std::size_t Vertex = 0; Vertex < Count; ++Vertex) {
-        float(&Normal)[3] = Set.Vertices[Vertex].Normal;
+        float Normal[3];
         for (int Axis = 0; Axis < 3; ++Axis)
             Normal[Axis] = static_cast<float>(Sums[3 * PositionOf[Vertex] + Axis]);
         Normalize(Normal);
+        std::copy_n(Normal, 3, &Mesh.Normals[3 * Vertex]);
     }
 }
 
@@ -396,9 +433,10 @@ TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Defau
 
 TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
     const std::vector<TInstance> Placed = Instances(Scene);
-    std::uint64_t Triangles = 0;
+    std::uint64_t Triangles = 0, MostVertices = 0;
     bool TexCoords = false, Colors = false, FileNormals = Format != TMeshFormat::Stl;
     for (const TInstance &Instance : Placed) {
+        MostVertices += Instance.Mesh->mNumVertices;
         for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face)
             Triangles += Instance.Mesh->mFaces[Face].mNumIndices == 3;
         TexCoords = TexCoords || Instance.Mesh->HasTextureCoords(0);
@@ -418,7 +456,8 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
     const bool Indexed = Format == TMeshFormat::Ply || Format == TMeshFormat::Gltf;
     constexpr std::uint32_t Unmade = std::numeric_limits<std::uint32_t>::max();
     TMeshData Mesh;
-    TVertexSet Set(std::min<std::uint64_t>(3 * Triangles, GLimits.MaxVertices + 1));
+    TVertexSet Set(Mesh, std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1), TexCoords,
+                   Colors);
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
     for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
         TMeshPart &Part = Materials[Material];
@@ -469,10 +508,8 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
                     for (TVertex &Vertex : Vertices)
                         std::memcpy(Vertex.Normal, Normal, sizeof Normal);
                 }
-                for (const TVertex &Vertex : Vertices) {
-                    Mesh.Indices.push_back(Set.Find(Vertex));
-                    CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
-                }
+                Set.Find(Vertices, Mesh.Indices);
+                CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
             }
         }
         Part.IndexCount = Mesh.Indices.size() - Part.FirstIndex;
@@ -480,25 +517,7 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
             Mesh.Parts.push_back(std::move(Part));
     }
     if (!FileNormals && Format != TMeshFormat::Stl)
-        MakeNormals(Set, Mesh.Indices);
-
-    const std::size_t Count = Set.Count();
-    Mesh.Positions.resize(3 * Count);
-    Mesh.Normals.resize(3 * Count);
-    if (TexCoords)
-        Mesh.TexCoords.resize(2 * Count);
-    if (Colors)
-        Mesh.Colors.resize(4 * Count);
-    for (std::size_t Vertex = 0; Vertex < Count; ++Vertex) {
-        const TVertex &Made = Set.Vertices[Vertex];
-        std::copy_n(Made.Position, 3, &Mesh.Positions[3 * Vertex]);
-        std::copy_n(Made.Normal, 3, &Mesh.Normals[3 * Vertex]);
-        if (TexCoords)
-            std::copy_n(Made.TexCoord, 2, &Mesh.TexCoords[2 * Vertex]);
-        if (Colors)
-            std::copy_n(Made.Color, 4, &Mesh.Colors[4 * Vertex]);
-    }
-    Set.Vertices = {};
+        MakeNormals(Mesh);
 
     for (int Axis = 0; Axis < 3; ++Axis) {
         Mesh.Min[Axis] = std::numeric_limits<float>::max();
