@@ -131,7 +131,7 @@ Debian's packages; for OBJ and glTF the figures below compare tinyobjloader and 
 same files. Both read faster and with less memory than assimp: on the million triangles
 tinyobjloader takes about 0.75× of assimp's time and half its peak, tinygltf a fifth to two
 fifths of its time and a third to three fifths of its peak, which would take some 50 ms off
-`LoadMeshFile`'s 110 ms on the glTF files and some 170 ms off its 880 ms on the OBJ. assimp stays
+`LoadMeshFile`'s 110 ms on the glTF files and some 160 ms off its 860 ms on the OBJ. assimp stays
 the reader of all four all the same: it is needed for PLY and STL whatever reads the others, and
 each of the two others would be one more library to build from Debian's source for Windows
 (tinygltf with nlohmann-json), one more reader to feed through the platform's regular files and
@@ -251,14 +251,13 @@ EOF
   and fog, with llvmpipe's compiled variant of it. softpipe, which compiles nothing, grows far
   less per storm but starts with a larger fixed footprint.
 - **Meshes.** `DrawMesh` costs what its `glDrawElements` calls cost (within the goal of
-  1.05×, the two a few per cent apart either way from run to run); immediate mode takes about
-  1.35× for the same triangles. `LoadMeshFile` is off its goal of 1.10× of assimp's own import on
-  the large files: about 1.3× on OBJ and PLY, 1.35 to 1.5× on glTF, 5× on STL. Where the file's
-  vertices are indexed (PLY, glTF) the rest is mostly the kernel's page faults for the arrays it
-  fills; where assimp gives every corner its own vertex (OBJ, STL) it is the join of equal
-  corners, a probe of a table per corner (3 million here), and for STL the staging of 3 million
-  distinct vertices (the facets' normals make each corner its own) before the arrays. On small
-  files the two are close.
+  1.05×, the two a few per cent apart either way from run to run); immediate mode takes a third
+  to a half longer for the same triangles. `LoadMeshFile` is off its goal of 1.10× of assimp's
+  own import on the large files: about 1.25× on PLY, 1.35× on OBJ and 1.4× on glTF, 4× on STL.
+  Where the file's vertices are indexed (PLY, glTF) the rest is mostly the kernel's page faults
+  for the arrays it fills; where assimp gives every corner its own vertex (OBJ, STL) it is the
+  join of equal corners, a probe of a table per corner (3 million here); an STL's facet normals
+  make each corner its own vertex, so all 3 million are kept. On small files the two are close.
 EOF
 } >"$doc"
 echo "run-benchmarks: wrote $doc in $minutes minutes"
