@@ -23,8 +23,9 @@ windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpk
 # "mesh": the mesh library's assimp and RapidJSON (headers only); the tests need them too.
 mesh=(libassimp-dev rapidjson-dev)
 
-# "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
-bench=(libbenchmark-dev freeglut3-dev openbox)
+# "bench": what tools/run-benchmarks.sh needs besides the demo's packages; the mesh library's,
+# and the readers its benchmark compares assimp with.
+bench=(libbenchmark-dev freeglut3-dev openbox libtinyobjloader-dev libtinygltf-dev)
 
 # Any other argument is refused before anything is installed: a misspelt set must not install
 # another one.
@@ -34,7 +35,7 @@ case "$#:$set_name" in
   1:test) wanted=("${demo[@]}" "${test[@]}" "${mesh[@]}") ;;
   1:mesh) wanted=("${demo[@]}" "${mesh[@]}") ;;
   1:windows) wanted=("${windows[@]}") ;;
-  1:bench) wanted=("${demo[@]}" "${bench[@]}") ;;
+  1:bench) wanted=("${demo[@]}" "${mesh[@]}" "${bench[@]}") ;;
   *)
     echo "install-deps: no package set \"$*\": give one of demo (the default), mesh, test," \
       "windows, bench" >&2
