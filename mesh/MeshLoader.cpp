@@ -100,19 +100,17 @@ public:
         if (std::strchr(Mode, 'w') || std::strchr(Mode, 'a') || std::strchr(Mode, '+'))
             return nullptr;
         if (Shown == Name)
-            return new TFileStream(Mesh, Error);
+            return new TFileStream(Mesh, ReadError);
         try {
-            return new TFileStream(std::make_unique<TRegularFile>(Name), Error);
-        } catch (const Exception &Failure) {
-            if (Error.empty())
-                Error = Failure.what();
-            return nullptr;
+            return new TFileStream(std::make_unique<TRegularFile>(Name), ReadError);
+        } catch (const Exception &) {
+            return nullptr; // the importer says what it missed
         }
     }
     void Close(Assimp::IOStream *Stream) override { delete Stream; }
 
-    // The first failure to open or read a file, "" if none.
-    std::string Error;
+    // The first failure of the system to read a file, "" if none.
+    std::string ReadError;
 
 private:
     TRegularFile &Mesh;
@@ -170,40 +168,88 @@ struct TVertex {
 };
 static_assert(sizeof(TVertex) == 36, "TVertex has no padding");
 
-std::size_t HashOf(const TVertex &Vertex) {
-    return std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char *>(&Vertex), sizeof Vertex));
+// A multiply-and-shift hash of Count words at Bytes.
+std::uint64_t HashOf(const void *Bytes, std::size_t Count) {
+    std::uint64_t Hash = 0;
+    for (std::size_t At = 0; At < Count; ++At) {
+        std::uint32_t Word;
+        std::memcpy(&Word, static_cast<const char *>(Bytes) + 4 * At, 4);
+        Hash = (Hash ^ Word) * 0x9E3779B97F4A7C15u;
+        Hash ^= Hash >> 29;
+    }
+    return Hash;
 }
 
-// The vertices made so far, each once, found by an open-addressed table of their numbers.
+// The mesh's vertices as they are made, written into its arrays (texture coordinates and
+// colours where it has them); Find joins equal ones through an open-addressed table of their
+// numbers. The arrays' memory for MostVertices is reserved,
+// and the system gives it only as it is filled.
 class TVertexSet {
 public:
-    explicit TVertexSet(std::uint64_t MostVertices) {
-        std::size_t Slots = 16;
-        while (Slots < 2 * MostVertices)
-            Slots *= 2;
-        Table.assign(Slots, Free);
+    TVertexSet(TMeshData &Into, std::uint64_t MostVertices, bool TexCoords, bool Colors)
+        : Mesh(Into), Most(static_cast<std::size_t>(MostVertices)), HasTexCoords(TexCoords),
+          HasColors(Colors) {
+        Mesh.Positions.reserve(3 * Most);
+        Mesh.Normals.reserve(3 * Most);
+        if (HasTexCoords)
+            Mesh.TexCoords.reserve(2 * Most);
+        if (HasColors)
+            Mesh.Colors.reserve(4 * Most);
     }
 
-    // The number of Vertex, added if new; Count() grows by one then.
-    std::uint32_t Find(const TVertex &Vertex) {
-        for (std::size_t Slot = HashOf(Vertex) & (Table.size() - 1);;
-             Slot = (Slot + 1) & (Table.size() - 1)) {
-            if (Table[Slot] == Free) {
-                Table[Slot] = static_cast<std::uint32_t>(Vertices.size());
-                Vertices.push_back(Vertex);
-                return Table[Slot];
-            }
-            if (std::memcmp(&Vertices[Table[Slot]], &Vertex, sizeof Vertex) == 0)
+    // Adds Vertex; gives its number.
+    std::uint32_t Add(const TVertex &Vertex) {
+        Mesh.Positions.insert(Mesh.Positions.end(), Vertex.Position, Vertex.Position + 3);
+        Mesh.Normals.insert(Mesh.Normals.end(), Vertex.Normal, Vertex.Normal + 3);
+        if (HasTexCoords)
+            Mesh.TexCoords.insert(Mesh.TexCoords.end(), Vertex.TexCoord, Vertex.TexCoord + 2);
+        if (HasColors)
+            Mesh.Colors.insert(Mesh.Colors.end(), Vertex.Color, Vertex.Color + 4);
+        return static_cast<std::uint32_t>(Count() - 1);
+    }
+    // Appends the numbers of the vertices equal to Vertices to Numbers, each vertex added if
+    // there is none. The three slots are asked of the memory together: each is most likely far
+    // from the others.
+    void Find(const TVertex (&Vertices)[3], std::vector<std::uint32_t> &Numbers) {
+        if (Table.empty()) {
+            std::size_t Slots = 16;
+            while (Slots < 2 * Most)
+                Slots *= 2;
+            Table.assign(Slots, Free);
+        }
+        const std::size_t Mask = Table.size() - 1;
+        std::size_t Slots[3];
+        for (int Corner = 0; Corner < 3; ++Corner) {
+            Slots[Corner] =
+                static_cast<std::size_t>(HashOf(&Vertices[Corner], sizeof(TVertex) / 4)) & Mask;
+            __builtin_prefetch(&Table[Slots[Corner]]);
+        }
+        for (int Corner = 0; Corner < 3; ++Corner)
+            Numbers.push_back(FindFrom(Slots[Corner], Vertices[Corner]));
+    }
+    std::size_t Count() const { return Mesh.Positions.size() / 3; }
+
+private:
+    std::uint32_t FindFrom(std::size_t Slot, const TVertex &Vertex) {
+        for (const std::size_t Mask = Table.size() - 1;; Slot = (Slot + 1) & Mask) {
+            if (Table[Slot] == Free)
+                return Table[Slot] = Add(Vertex);
+            if (Equal(Table[Slot], Vertex))
                 return Table[Slot];
         }
     }
-    std::size_t Count() const { return Vertices.size(); }
+    bool Equal(std::uint32_t Number, const TVertex &Vertex) const {
+        return std::memcmp(&Mesh.Positions[3 * Number], Vertex.Position, 12) == 0 &&
+               std::memcmp(&Mesh.Normals[3 * Number], Vertex.Normal, 12) == 0 &&
+               (!HasTexCoords ||
+                std::memcmp(&Mesh.TexCoords[2 * Number], Vertex.TexCoord, 8) == 0) &&
+               (!HasColors || std::memcmp(&Mesh.Colors[4 * Number], Vertex.Color, 4) == 0);
+    }
 
-    std::vector<TVertex> Vertices;
-
-private:
     static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    TMeshData &Mesh;
+    std::size_t Most;
+    bool HasTexCoords, HasColors;
     std::vector<std::uint32_t> Table;
 };
 
@@ -258,13 +304,15 @@ std::vector<TInstance> Instances(const aiScene &Scene) {
     return Found;
 }
 
+// A material's part, its triangles still to come: name, colour and texture.
 TMeshPart PartOf(const aiScene &Scene, const aiMaterial &Material, TMeshFormat Format,
                  const AnsiString &FileName) {
     TMeshPart Part;
     aiString Name;
-    if (Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS &&
-        std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
-        Part.Name = Name.C_Str();
+    const bool Named = Material.Get(AI_MATKEY_NAME, Name) == AI_SUCCESS;
+    // The importer's own material for triangles the file gives none keeps the default colour.
+    if (!Named || std::strcmp(Name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0) {
+        Part.Name = Named ? Name.C_Str() : "";
         aiColor4D Color;
         float Opacity;
         if (Format == TMeshFormat::Gltf && Material.Get(AI_MATKEY_BASE_COLOR, Color) == AI_SUCCESS)
@@ -304,19 +352,34 @@ void CheckResultLimit(const AnsiString &FileName, std::uint64_t Count, std::uint
 
 // The area-weighted normal of every position (the sum of its triangles' cross products), given
 // to every vertex at that position, so that a seam of texture coordinates shows no crease.
-void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
-    TVertexSet Positions(Set.Count());
-    std::vector<std::uint32_t> PositionOf(Set.Count());
-    for (std::size_t Vertex = 0; Vertex < Set.Count(); ++Vertex) {
-        TVertex Key{};
-        std::memcpy(Key.Position, Set.Vertices[Vertex].Position, sizeof Key.Position);
-        PositionOf[Vertex] = Positions.Find(Key);
+void MakeNormals(TMeshData &Mesh) {
+    // Every vertex's first vertex at its position, found by a table of the positions alone.
+    const std::size_t Count = Mesh.VertexCount();
+    const float *const Positions = Mesh.Positions.data();
+    std::size_t Slots = 16;
+    while (Slots < 2 * Count)
+        Slots *= 2;
+    constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> Table(Slots, Free), PositionOf(Count);
+    for (std::uint32_t Vertex = 0; Vertex < Count; ++Vertex) {
+        const float *Position = Positions + 3 * Vertex;
+        for (std::size_t Slot = static_cast<std::size_t>(HashOf(Position, 3)) & (Slots - 1);;
+             Slot = (Slot + 1) & (Slots - 1)) {
+            if (Table[Slot] == Free)
+                Table[Slot] = Vertex;
+            if (std::memcmp(Positions + 3 * Table[Slot], Position, 3 * sizeof(float)) == 0) {
+                PositionOf[Vertex] = Table[Slot];
+                break;
+            }
+        }
     }
-    std::vector<double> Sums(3 * Positions.Count());
+    Table = {};
+    std::vector<double> Sums(3 * Count);
+    const std::vector<std::uint32_t> &Indices = Mesh.Indices;
     for (std::size_t Corner = 0; Corner < Indices.size(); Corner += 3) {
-        const float *A = Set.Vertices[Indices[Corner]].Position;
-        const float *B = Set.Vertices[Indices[Corner + 1]].Position;
-        const float *C = Set.Vertices[Indices[Corner + 2]].Position;
+        const float *A = Positions + 3 * Indices[Corner];
+        const float *B = Positions + 3 * Indices[Corner + 1];
+        const float *C = Positions + 3 * Indices[Corner + 2];
         const double U[3] = {double(B[0]) - A[0], double(B[1]) - A[1], double(B[2]) - A[2]};
         const double V[3] = {double(C[0]) - A[0], double(C[1]) - A[1], double(C[2]) - A[2]};
         const double Cross[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
@@ -325,19 +388,55 @@ void MakeNormals(TVertexSet &Set, const std::vector<std::uint32_t> &Indices) {
             for (int Axis = 0; Axis < 3; ++Axis)
                 Sums[3 * PositionOf[Indices[Corner + Each]] + Axis] += Cross[Axis];
     }
-    for (std::size_t Vertex = 0; Vertex < Set.Count(); ++Vertex) {
-        float(&Normal)[3] = Set.Vertices[Vertex].Normal;
+    for (std::size_t Vertex = 0; Vertex < Count; ++Vertex) {
+        float Normal[3];
         for (int Axis = 0; Axis < 3; ++Axis)
             Normal[Axis] = static_cast<float>(Sums[3 * PositionOf[Vertex] + Axis]);
         Normalize(Normal);
+        std::copy_n(Normal, 3, &Mesh.Normals[3 * Vertex]);
     }
+}
+
+// The vertex Index of the instance's mesh, placed by its transform; Default gives what the mesh
+// does not (its material's colour).
+TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Default,
+                 bool FileNormals, const AnsiString &FileName) {
+    const aiMesh &From = *Instance.Mesh;
+    TVertex Vertex = Default;
+    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
+    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) || !std::isfinite(Position.z))
+        RefuseMesh(FileName, "has a vertex whose position is not a number");
+    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
+    Vertex.Position[1] = Position.y + 0.0f;
+    Vertex.Position[2] = Position.z + 0.0f;
+    if (FileNormals) {
+        const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
+        Vertex.Normal[0] = Normal.x;
+        Vertex.Normal[1] = Normal.y;
+        Vertex.Normal[2] = Normal.z;
+        Normalize(Vertex.Normal);
+    }
+    if (From.HasTextureCoords(0)) {
+        const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
+        Vertex.TexCoord[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
+        Vertex.TexCoord[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
+    }
+    if (From.HasVertexColors(0)) {
+        const aiColor4D &Color = From.mColors[0][Index];
+        Vertex.Color[0] = ColorByte(Color.r);
+        Vertex.Color[1] = ColorByte(Color.g);
+        Vertex.Color[2] = ColorByte(Color.b);
+        Vertex.Color[3] = ColorByte(Color.a);
+    }
+    return Vertex;
 }
 
 TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
     const std::vector<TInstance> Placed = Instances(Scene);
-    std::uint64_t Triangles = 0;
+    std::uint64_t Triangles = 0, MostVertices = 0;
     bool TexCoords = false, Colors = false, FileNormals = Format != TMeshFormat::Stl;
     for (const TInstance &Instance : Placed) {
+        MostVertices += Instance.Mesh->mNumVertices;
         for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face)
             Triangles += Instance.Mesh->mFaces[Face].mNumIndices == 3;
         TexCoords = TexCoords || Instance.Mesh->HasTextureCoords(0);
@@ -354,8 +453,11 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
     if (Materials.empty())
         Materials.emplace_back();
 
+    const bool Indexed = Format == TMeshFormat::Ply || Format == TMeshFormat::Gltf;
+    constexpr std::uint32_t Unmade = std::numeric_limits<std::uint32_t>::max();
     TMeshData Mesh;
-    TVertexSet Set(std::min<std::uint64_t>(3 * Triangles, GLimits.MaxVertices + 1));
+    TVertexSet Set(Mesh, std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1), TexCoords,
+                   Colors);
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
     for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
         TMeshPart &Part = Materials[Material];
@@ -367,59 +469,47 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
             const aiMesh &From = *Instance.Mesh;
             if (std::min<std::size_t>(From.mMaterialIndex, Materials.size() - 1) != Material)
                 continue;
+            // An indexed file's vertices are its own; a file whose importer gives every corner
+            // a vertex of its own (OBJ, STL) has its equal ones joined.
+            std::vector<std::uint32_t> Made;
+            if (Indexed)
+                Made.assign(From.mNumVertices, Unmade);
             for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
                 const aiFace &Corners = From.mFaces[Face];
                 if (Corners.mNumIndices != 3)
                     continue; // a point or a line
-                TVertex Made[3];
+                TVertex Vertices[3];
                 for (int Corner = 0; Corner < 3; ++Corner) {
                     const unsigned Index =
                         Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
                     if (Index >= From.mNumVertices)
                         RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
-                    TVertex &Vertex = Made[Corner] = Default;
-                    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
-                    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) ||
-                        !std::isfinite(Position.z))
-                        RefuseMesh(FileName, "has a vertex whose position is not a number");
-                    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
-                    Vertex.Position[1] = Position.y + 0.0f;
-                    Vertex.Position[2] = Position.z + 0.0f;
-                    if (FileNormals) {
-                        const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
-                        Vertex.Normal[0] = Normal.x;
-                        Vertex.Normal[1] = Normal.y;
-                        Vertex.Normal[2] = Normal.z;
-                        Normalize(Vertex.Normal);
+                    if (Indexed && Made[Index] != Unmade) {
+                        Mesh.Indices.push_back(Made[Index]);
+                        continue;
                     }
-                    if (From.HasTextureCoords(0)) {
-                        const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
-                        Vertex.TexCoord[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
-                        Vertex.TexCoord[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
-                    }
-                    if (From.HasVertexColors(0)) {
-                        const aiColor4D &Color = From.mColors[0][Index];
-                        Vertex.Color[0] = ColorByte(Color.r);
-                        Vertex.Color[1] = ColorByte(Color.g);
-                        Vertex.Color[2] = ColorByte(Color.b);
-                        Vertex.Color[3] = ColorByte(Color.a);
+                    Vertices[Corner] = VertexOf(Instance, Index, Default, FileNormals, FileName);
+                    if (Indexed) {
+                        Mesh.Indices.push_back(Made[Index] = Set.Add(Vertices[Corner]));
+                        CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
                     }
                 }
+                if (Indexed)
+                    continue;
                 if (Format == TMeshFormat::Stl) {
                     // A facet's stored normal is often zero or stale: its corners give it.
-                    const float *A = Made[0].Position, *B = Made[1].Position, *C = Made[2].Position;
+                    const float *A = Vertices[0].Position, *B = Vertices[1].Position,
+                                *C = Vertices[2].Position;
                     float Normal[3] = {
                         (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]),
                         (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]),
                         (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0])};
                     Normalize(Normal);
-                    for (TVertex &Vertex : Made)
+                    for (TVertex &Vertex : Vertices)
                         std::memcpy(Vertex.Normal, Normal, sizeof Normal);
                 }
-                for (const TVertex &Vertex : Made) {
-                    Mesh.Indices.push_back(Set.Find(Vertex));
-                    CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
-                }
+                Set.Find(Vertices, Mesh.Indices);
+                CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
             }
         }
         Part.IndexCount = Mesh.Indices.size() - Part.FirstIndex;
@@ -427,25 +517,7 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
             Mesh.Parts.push_back(std::move(Part));
     }
     if (!FileNormals && Format != TMeshFormat::Stl)
-        MakeNormals(Set, Mesh.Indices);
-
-    const std::size_t Count = Set.Count();
-    Mesh.Positions.resize(3 * Count);
-    Mesh.Normals.resize(3 * Count);
-    if (TexCoords)
-        Mesh.TexCoords.resize(2 * Count);
-    if (Colors)
-        Mesh.Colors.resize(4 * Count);
-    for (std::size_t Vertex = 0; Vertex < Count; ++Vertex) {
-        const TVertex &Made = Set.Vertices[Vertex];
-        std::copy_n(Made.Position, 3, &Mesh.Positions[3 * Vertex]);
-        std::copy_n(Made.Normal, 3, &Mesh.Normals[3 * Vertex]);
-        if (TexCoords)
-            std::copy_n(Made.TexCoord, 2, &Mesh.TexCoords[2 * Vertex]);
-        if (Colors)
-            std::copy_n(Made.Color, 4, &Mesh.Colors[4 * Vertex]);
-    }
-    Set.Vertices = {};
+        MakeNormals(Mesh);
 
     for (int Axis = 0; Axis < 3; ++Axis) {
         Mesh.Min[Axis] = std::numeric_limits<float>::max();
@@ -510,9 +582,8 @@ TMeshData Load(const AnsiString &FileName) {
         Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
     if (!Scene)
         RefuseMesh(FileName,
-                   Files->Error.empty()
-                       ? "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName)
-                       : "was not read: " + Files->Error);
+                   "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName) +
+                       (Files->ReadError.empty() ? "" : " (" + Files->ReadError + ")"));
     return MeshOf(*Scene, Found.Format, FileName);
 }
 

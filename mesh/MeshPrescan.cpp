@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tavrix {
@@ -102,46 +103,84 @@ std::uint32_t LittleEndian32(const char *Bytes) {
            static_cast<std::uint32_t>(Unsigned[3]) << 24;
 }
 
-// Calls Line(Statement) for every line of the file, read in blocks from its start; a line
+// Calls Line(Statement) with every line of the file, read in blocks from its start; a line
 // ending in a backslash goes on in the next, as OBJ continues its statements.
 template <class TLine> void ForEachLine(TRegularFile &File, TLine Line) {
     std::vector<char> Block(1 << 20);
-    std::string Statement;
+    std::string Carried; // a line begun in an earlier block or continued from the one before
+    const auto Finish = [&](const char *Begin, const char *End) {
+        std::string_view Statement(Begin, static_cast<std::size_t>(End - Begin));
+        if (!Carried.empty())
+            Statement = Carried.append(Begin, End);
+        if (!Statement.empty() && Statement.back() == '\r')
+            Statement.remove_suffix(1);
+        if (!Statement.empty() && Statement.back() == '\\') {
+            Carried = std::string(Statement.substr(0, Statement.size() - 1)) + " ";
+            return;
+        }
+        Line(Statement);
+        Carried.clear();
+    };
     File.Seek(0);
     for (std::size_t Read; (Read = File.Read(Block.data(), Block.size())) != 0;) {
-        for (std::size_t Byte = 0; Byte < Read; ++Byte) {
-            const char Next = Block[Byte];
-            if (Next != '\n') {
-                Statement += Next;
-                continue;
+        const char *At = Block.data(), *const End = At + Read;
+        while (At < End) {
+            const auto *Newline = static_cast<const char *>(
+                std::memchr(At, '\n', static_cast<std::size_t>(End - At)));
+            if (!Newline) {
+                Carried.append(At, End);
+                break;
             }
-            if (!Statement.empty() && Statement.back() == '\r')
-                Statement.pop_back();
-            if (!Statement.empty() && Statement.back() == '\\') {
-                Statement.back() = ' ';
-                continue;
-            }
-            Line(Statement);
-            Statement.clear();
+            Finish(At, Newline);
+            At = Newline + 1;
         }
     }
-    Line(Statement);
+    const std::string Last = std::move(Carried);
+    Carried.clear();
+    Finish(Last.data(), Last.data() + Last.size());
     File.Seek(0);
 }
 
-// The first word of a statement and the number of words after it.
-std::string FirstWord(const std::string &Statement, std::size_t &Rest) {
+// The first word of a statement.
+std::string_view FirstWord(std::string_view Statement) {
     std::size_t Start = 0;
     while (Start < Statement.size() && IsBlank(Statement[Start]))
         ++Start;
     std::size_t End = Start;
     while (End < Statement.size() && !IsBlank(Statement[End]))
         ++End;
-    Rest = 0;
-    for (std::size_t Byte = End; Byte < Statement.size(); ++Byte)
-        if (!IsBlank(Statement[Byte]) && IsBlank(Statement[Byte - 1]))
-            ++Rest;
     return Statement.substr(Start, End - Start);
+}
+
+// The number of words of a statement after its first.
+std::size_t WordsAfterFirst(std::string_view Statement) {
+    std::size_t Words = 0;
+    for (std::size_t Byte = 1; Byte < Statement.size(); ++Byte)
+        Words += !IsBlank(Statement[Byte]) && IsBlank(Statement[Byte - 1]);
+    return Words - (!Statement.empty() && IsBlank(Statement[0]) && Words > 0 ? 1 : 0);
+}
+
+bool ParseCount(const std::string &Text, uint64_t &Count) {
+    if (Text.empty() || Text.size() > 19 ||
+        Text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    Count = std::stoull(Text);
+    return true;
+}
+
+// The importer triangulates a polygon of n corners (n > 4) in time n^2: the sum over a file's
+// polygons is bounded.
+constexpr uint64_t MaxPolygonWork = uint64_t(1) << 30;
+
+uint64_t PolygonWork(uint64_t Corners) {
+    return Corners > 4 ? SaturatingProduct(Corners, Corners) : 0;
+}
+
+void CheckPolygonWork(const AnsiString &Name, uint64_t Work) {
+    if (Work > MaxPolygonWork)
+        RefuseMesh(Name, "has polygons too large to triangulate (their corners squared add up "
+                         "to more than " +
+                             std::to_string(MaxPolygonWork) + ")");
 }
 
 // OBJ
@@ -150,7 +189,7 @@ const char *const ObjStatements[] = {"v",  "vt",     "vn",  "vp",   "f",      "l
                                      "p",  "o",      "g",   "s",    "mtllib", "usemtl",
                                      "mg", "cstype", "deg", "curv", "surf"};
 
-bool IsObjStatement(const std::string &Word) {
+bool IsObjStatement(std::string_view Word) {
     for (const char *Known : ObjStatements)
         if (Word == Known)
             return true;
@@ -164,8 +203,7 @@ bool StartsWithObjStatement(const std::string &Text) {
         std::size_t End = Text.find('\n', Start);
         if (End == std::string::npos)
             End = Text.size();
-        std::size_t Rest;
-        const std::string Word = FirstWord(Text.substr(Start, End - Start), Rest);
+        const std::string_view Word = FirstWord(std::string_view(Text).substr(Start, End - Start));
         if (!Word.empty() && Word[0] != '#')
             return IsObjStatement(Word);
         Start = End + 1;
@@ -176,15 +214,18 @@ bool StartsWithObjStatement(const std::string &Text) {
 // Each position ("v") makes at least one vertex, each face of n corners n - 2 triangles: the
 // importer's own arrays grow with the corners, three at most a triangle.
 void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
-    uint64_t Positions = 0, Triangles = 0;
-    ForEachLine(File, [&](const std::string &Statement) {
-        std::size_t Words;
-        const std::string Word = FirstWord(Statement, Words);
-        if (Word == "v")
+    uint64_t Positions = 0, Triangles = 0, Work = 0;
+    ForEachLine(File, [&](std::string_view Statement) {
+        const std::string_view Word = FirstWord(Statement);
+        if (Word == "v") {
             ++Positions;
-        else if (Word == "f" && Words >= 3)
-            Triangles += Words - 2;
+        } else if (Word == "f") {
+            const std::size_t Corners = WordsAfterFirst(Statement);
+            Triangles += Corners >= 3 ? Corners - 2 : 0;
+            Work = SaturatingSum(Work, PolygonWork(Corners));
+        }
     });
+    CheckPolygonWork(File.Name(), Work);
     CheckLimits(File.Name(), Positions, Triangles, Limits);
     if (Triangles == 0)
         RefuseMesh(File.Name(), "has no triangles");
@@ -202,9 +243,8 @@ uint64_t BinaryStlBytes(const std::string &Head) {
 void PrescanTextStl(TRegularFile &File, const TMeshLimits &Limits) {
     uint64_t Corners = 0;
     std::string Last;
-    ForEachLine(File, [&](const std::string &Statement) {
-        std::size_t Words;
-        const std::string Word = FirstWord(Statement, Words);
+    ForEachLine(File, [&](std::string_view Statement) {
+        const std::string_view Word = FirstWord(Statement);
         if (Word == "vertex")
             ++Corners;
         if (!Word.empty())
@@ -224,11 +264,117 @@ void PrescanBinaryStl(TRegularFile &File, const std::string &Head, const TMeshLi
 
 // PLY
 
+struct TPlyProperty {
+    bool List;
+    uint64_t CountBytes; // a list's count, 0 for a scalar
+    uint64_t Bytes;      // the scalar's, a list item's
+};
+
 struct TPlyElement {
     std::string Name;
     uint64_t Count = 0;
     uint64_t LeastBytes = 0; // of one instance, in the file's encoding
+    std::vector<TPlyProperty> Properties;
 };
+
+// A PLY's data after its header, read once from start to end in blocks: binary values of
+// either byte order, or the words of a text file.
+class TPlyBody {
+public:
+    TPlyBody(TRegularFile &From, uint64_t Start) : File(From), Position(Start) {}
+
+    // Moves past Count bytes; false past the end.
+    bool Skip(uint64_t Count) {
+        Position = SaturatingSum(Position, Count);
+        return Position <= File.Bytes();
+    }
+    // An unsigned value of Bytes bytes (a negative count reads as a large one).
+    bool Unsigned(uint64_t Bytes, bool BigEndian, uint64_t &Value) {
+        Value = 0;
+        for (uint64_t Byte = 0; Byte < Bytes; ++Byte) {
+            const int Next = Get();
+            if (Next < 0)
+                return false;
+            Value |= uint64_t(Next) << 8 * (BigEndian ? Bytes - 1 - Byte : Byte);
+        }
+        return true;
+    }
+    // The next word of a text file; false at the end.
+    bool Word(std::string &Text) {
+        Text.clear();
+        int Next;
+        while ((Next = Get()) >= 0 && IsBlank(static_cast<char>(Next))) {
+        }
+        for (; Next >= 0 && !IsBlank(static_cast<char>(Next)); Next = Get())
+            if (Text.size() < 32)
+                Text += static_cast<char>(Next);
+        return !Text.empty();
+    }
+
+private:
+    int Get() {
+        if (Position >= File.Bytes())
+            return -1;
+        if (Position < BlockStart || Position >= BlockStart + Block.size()) {
+            Block.resize(1 << 20);
+            File.Seek(Position);
+            Block.resize(File.Read(Block.data(), Block.size()));
+            BlockStart = Position;
+            if (Block.empty())
+                return -1;
+        }
+        return static_cast<unsigned char>(Block[Position++ - BlockStart]);
+    }
+
+    TRegularFile &File;
+    uint64_t Position, BlockStart = 0;
+    std::vector<char> Block;
+};
+
+// Walks every instance of a PLY with lists (its faces' corners): each list must be in the
+// file, and the faces' polygons small enough to triangulate.
+void WalkPlyLists(TRegularFile &File, uint64_t Start, const std::vector<TPlyElement> &Elements,
+                  bool Binary, bool BigEndian) {
+    TPlyBody Body(File, Start);
+    const auto Cut = [&](const TPlyElement &Element) {
+        RefuseMesh(File.Name(), "is truncated: its PLY data ends within its " +
+                                    std::to_string(Element.Count) + " " + Element.Name);
+    };
+    uint64_t Work = 0;
+    std::string Word;
+    for (const TPlyElement &Element : Elements) {
+        const bool Lists = std::any_of(Element.Properties.begin(), Element.Properties.end(),
+                                       [](const TPlyProperty &Property) { return Property.List; });
+        if (Binary && !Lists) {
+            if (!Body.Skip(SaturatingProduct(Element.Count, Element.LeastBytes)))
+                Cut(Element);
+            continue;
+        }
+        for (uint64_t Instance = 0; Instance < Element.Count; ++Instance)
+            for (const TPlyProperty &Property : Element.Properties) {
+                uint64_t Items = 1;
+                if (Property.List) {
+                    if (Binary ? !Body.Unsigned(Property.CountBytes, BigEndian, Items)
+                               : !Body.Word(Word))
+                        Cut(Element);
+                    if (!Binary && !ParseCount(Word, Items))
+                        RefuseMesh(File.Name(),
+                                   "has a PLY list count \"" + Word + "\" that is not a count");
+                    if (Element.Name == "face")
+                        Work = SaturatingSum(Work, PolygonWork(Items));
+                }
+                if (Binary) {
+                    if (!Body.Skip(SaturatingProduct(Items, Property.Bytes)))
+                        Cut(Element);
+                } else {
+                    for (uint64_t Item = 0; Item < Items; ++Item)
+                        if (!Body.Word(Word))
+                            Cut(Element);
+                }
+            }
+    }
+    CheckPolygonWork(File.Name(), Work);
+}
 
 // The bytes of a PLY scalar type, 0 for no such type.
 uint64_t PlyTypeBytes(const std::string &Type) {
@@ -258,14 +404,6 @@ std::vector<std::string> Words(const std::string &Line) {
     }
 }
 
-bool ParseCount(const std::string &Text, uint64_t &Count) {
-    if (Text.empty() || Text.size() > 19 ||
-        Text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    Count = std::stoull(Text);
-    return true;
-}
-
 // Every element's instances must fit in the bytes after the header, each at least its
 // properties' sizes (binary) or a character and a separator a value (text); the vertices and
 // the faces (a triangle at least each) are checked against the limits.
@@ -274,7 +412,7 @@ void PrescanPly(TRegularFile &File, const TMeshLimits &Limits) {
     const std::string Header = ReadRange(
         File, 0, static_cast<std::size_t>(std::min<uint64_t>(File.Bytes(), MaxPlyHeaderBytes)));
     std::vector<TPlyElement> Elements;
-    bool Binary = false, Ended = false;
+    bool Binary = false, BigEndian = false, Ended = false;
     std::size_t Start = 0, LineNumber = 0;
     while (!Ended) {
         const std::size_t End = Header.find('\n', Start);
@@ -297,6 +435,7 @@ void PrescanPly(TRegularFile &File, const TMeshLimits &Limits) {
             if (Line.size() < 2)
                 Bad();
             Binary = Line[1] != "ascii";
+            BigEndian = Line[1] == "binary_big_endian";
         } else if (Line[0] == "element") {
             TPlyElement Element;
             if (Line.size() != 3 || !ParseCount(Line[2], Element.Count))
@@ -311,6 +450,8 @@ void PrescanPly(TRegularFile &File, const TMeshLimits &Limits) {
             if (Bytes == 0 || (List && (Line.size() < 5 || PlyTypeBytes(Line[3]) == 0)))
                 Bad();
             Elements.back().LeastBytes += Binary ? Bytes : 2;
+            Elements.back().Properties.push_back(
+                {List, List ? Bytes : 0, List ? PlyTypeBytes(Line[3]) : Bytes});
         }
         // Any other line declares nothing: exporters write free text there, and the importer
         // passes over it.
@@ -334,6 +475,7 @@ void PrescanPly(TRegularFile &File, const TMeshLimits &Limits) {
         RefuseMesh(Name, "is truncated: its PLY header declares " + Declared + " (at least " +
                              std::to_string(Least) + " bytes), and " + std::to_string(Body) +
                              " follow it");
+    WalkPlyLists(File, Start, Elements, Binary, BigEndian);
 }
 
 // glTF

@@ -17,10 +17,12 @@ class TTavrix;
 
 // One material's triangles: Indices[FirstIndex .. FirstIndex + IndexCount) of the mesh.
 struct TMeshPart {
-    std::string Name;           // the material's name in the file (UTF-8), may be empty
-    std::size_t FirstIndex = 0; // into TMeshData::Indices, a multiple of 3
-    std::size_t IndexCount = 0; // a multiple of 3
-    std::array<float, 4> Diffuse{0.8f, 0.8f, 0.8f, 1.0f}; // R, G, B, A in 0..1
+    std::string Name;            // the material's name in the file (UTF-8), empty if none
+    std::size_t FirstIndex = 0;  // into TMeshData::Indices, a multiple of 3
+    std::size_t IndexCount = 0;  // a multiple of 3
+    // R, G, B, A in 0..1: OBJ's Kd with d as alpha, glTF's base colour factor; this default
+    // where the file gives the triangles no material.
+    std::array<float, 4> Diffuse{0.8f, 0.8f, 0.8f, 1.0f};
     // The texture's file resolved against the mesh's folder, empty if none or embedded.
     AnsiString TextureFile;
     // An image the file carries itself (a glb's buffer view, a data URI), still encoded as
@@ -33,31 +35,41 @@ struct TMeshPart {
 // A mesh as LoadMeshFile gives it. A vertex is one combination of position, normal, texture
 // coordinate and colour: an OBJ cube with face normals has 8 positions and 24 vertices.
 struct TMeshData {
-    std::vector<float> Positions;       // x, y, z per vertex
-    std::vector<float> Normals;         // x, y, z per vertex, unit length
-    std::vector<float> TexCoords;       // u, v per vertex (v up, as OpenGL's t), or empty
-    std::vector<std::uint8_t> Colors;   // R, G, B, A per vertex, or empty
-    std::vector<std::uint32_t> Indices; // three per triangle, counter-clockwise in front
-    std::vector<TMeshPart> Parts;       // one per material, in the file's order
-    std::array<float, 3> Min{}, Max{};  // the bounds of Positions
-    std::array<float, 3> Centre{};      // (Min + Max) / 2
-    float Radius = 0;                   // the sphere about Centre that holds every vertex
+    std::vector<float> Positions;        // x, y, z per vertex
+    // x, y, z per vertex, unit length: the file's; an STL's facet's own, from its corners; where
+    // the file has none, the sum of the faces' about the vertex's position, each by its area.
+    std::vector<float> Normals;
+    // u, v per vertex, or empty. v runs up the image, as OpenGL's t: (0, 0) is the image's
+    // bottom left corner, v = 1 its top row (an image loader's row 0). OBJ's vt is that already;
+    // glTF's v runs down from the top row and is given as 1 - v.
+    std::vector<float> TexCoords;
+    std::vector<std::uint8_t> Colors;    // R, G, B, A per vertex, or empty
+    std::vector<std::uint32_t> Indices;  // three per triangle, counter-clockwise in front
+    std::vector<TMeshPart> Parts;        // one per material, in the file's order
+    std::array<float, 3> Min{}, Max{};   // the bounds of Positions
+    std::array<float, 3> Centre{};       // (Min + Max) / 2
+    float Radius = 0;                    // the sphere about Centre that holds every vertex
     std::size_t VertexCount() const { return Positions.size() / 3; }
     std::size_t TriangleCount() const { return Indices.size() / 3; }
 };
 
 // The largest mesh LoadMeshFile accepts from now on: at most MaxVertices vertices and
 // MaxTriangles triangles (each 1 to 2^31 - 1; defaults 2^24 vertices, 2^25 triangles), checked
-// against the counts a file declares before any of them is read. Throws Exception for a value
-// out of range, the limits left as they were.
+// against the counts a file declares before any of them is read (an OBJ's positions and its
+// faces' triangles, a PLY's vertex and face elements, an STL's facets with three corners each,
+// a glTF's accessors as its nodes place them) and against the mesh made. Throws Exception for a
+// value out of range, the limits left as they were.
 void SetMeshLimits(std::uint64_t MaxVertices, std::uint64_t MaxTriangles);
 
 // Reads the mesh in the file, whatever its name, by its content: OBJ (with its MTL), PLY,
-// STL or glTF 2.0 (.gltf, .glb). Polygons are triangulated; normals made from the faces
-// (area-weighted) where the file has none; a glTF's meshes merged with their nodes'
-// transforms applied. Never shows a box. Throws Exception naming the file and the reason: it
-// does not exist or is not a regular file, it is empty, of no format read here (its first
-// bytes), over SetMeshLimits' limits, truncated, without triangles, or the reader's own words.
+// STL or glTF 2.0 (.gltf, .glb; not Draco-compressed). Polygons are triangulated, points and
+// lines left out; normals made from the faces (area-weighted) where the file has none; a glTF's
+// meshes merged with their nodes' transforms applied; one part per material that has
+// triangles, in the file's order. Files beside it (an MTL, a glTF's buffers) are read as it
+// is, regular files only, by the names it gives them. Never shows a box. Throws Exception
+// naming the file and the reason: it does not exist or is not a regular file, it is empty, of
+// no format read here (its first bytes), over SetMeshLimits' limits, truncated, without
+// triangles, or the reader's own words.
 TMeshData LoadMeshFile(const AnsiString &FileName);
 
 // Makes a GL texture (RGBA, mipmapped by GLU as the demo builds its own, GL's filters) for

@@ -18,17 +18,19 @@ test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libg
 
 # "windows": the cross compilers, zlib built for them, dpkg-source (libpng is built from Debian's
 # source, see tools/build-libpng-mingw.sh), GoogleTest's source, pkg-config, Wine, and the
-# display and X tools the tests run with.
+# display and X tools the tests run with; utfcpp's headers for assimp's build
+# (tools/build-assimp-mingw.sh).
 windows=(cmake make pkg-config g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev googletest
-         wine wine64 xvfb xauth openbox xdotool imagemagick locales xclip
+         wine wine64 xvfb xauth openbox xdotool imagemagick locales xclip libutfcpp-dev
          # the drop test's XDND source, built for the host
          g++ libx11-dev)
 
 # "mesh": the mesh library's assimp and RapidJSON (headers only); the tests need them too.
 mesh=(libassimp-dev rapidjson-dev)
 
-# "bench": what tools/run-benchmarks.sh needs besides the demo's packages.
-bench=(libbenchmark-dev freeglut3-dev openbox)
+# "bench": what tools/run-benchmarks.sh needs besides the demo's packages; the mesh library's,
+# and the readers its benchmark compares assimp with.
+bench=(libbenchmark-dev freeglut3-dev openbox libtinyobjloader-dev libtinygltf-dev)
 
 # Any other argument is refused before anything is installed: a misspelt set must not install
 # another one.
@@ -38,7 +40,7 @@ case "$#:$set_name" in
   1:test) wanted=("${demo[@]}" "${test[@]}" "${mesh[@]}") ;;
   1:mesh) wanted=("${demo[@]}" "${mesh[@]}") ;;
   1:windows) wanted=("${windows[@]}") ;;
-  1:bench) wanted=("${demo[@]}" "${bench[@]}") ;;
+  1:bench) wanted=("${demo[@]}" "${mesh[@]}" "${bench[@]}") ;;
   *)
     echo "install-deps: no package set \"$*\": give one of demo (the default), mesh, test," \
       "windows, bench" >&2

@@ -32,6 +32,8 @@ if [ "${1:-}" = --on-display ]; then
   run 60-texture "$build/bench/texture/texture_bench"
   run 70-soak "$build/bench/process/process_bench" soak --seconds 60
   run 80-storms "$build/bench/memory/storm_bench" --storms 10 --softpipe-storms 1
+  run 90-mesh-load "$build/bench/mesh/mesh_library_bench"
+  run 95-mesh-draw "$build/bench/mesh/mesh_draw_bench"
   exit 0
 fi
 
@@ -83,6 +85,8 @@ and rewrites this file. One benchmark by hand, after that build:
     tools/with-xvfb.sh build-bench/bench/process/process_bench soak
     tools/with-xvfb.sh build-bench/bench/memory/storm_bench
     build-bench/bench/texture/texture_bench
+    build-bench/bench/mesh/mesh_library_bench
+    tools/with-xvfb.sh build-bench/bench/mesh/mesh_draw_bench
 
 Each binary prints, after its own output, the section it adds to this file. To look into one
 start-up change by hand, `process_bench phases NAME=VALUE...` prints the demo's phase table as
@@ -103,6 +107,8 @@ the build draws its texture `tekstura.jpg`.
 | `demo_frame_bench` | `TForm1::RenderFrame`; a left-drag `WM_MOUSEMOVE` sent with `Perform` (turn, frame, swap) | the same GL calls issued bare on the form's own window and context; a bare `RenderFrame` | frame by frame in turn, medians; before timing it checks that the bare calls draw the demo's pixels |
 | `texture_bench` | `LoadTexture` on a 4096 × 2048 24-bit BMP and on the same image as a JPEG | BMP: `new[]` of the 32 MiB result plus a `memcpy` of its bytes from memory (and the same into a buffer with the loader's huge-page advice); JPEG: a plain libjpeg-turbo loop to `JCS_EXT_RGBA`, 16 rows per call, into a buffer allocated as the loader's | in turn in every iteration, every buffer fresh (page faults included) and freed again; medians, minor page faults per iteration |
 | `storm_bench` | storms of 600 keys (lights 0–7, A, B, M) sent with `Perform`, 10 storms | as many left-drag moves, the render state unchanged | each configuration in a fresh child process; after each storm `VmRSS`, `mallinfo2` and the resident pages by kind from `/proc/self/smaps`; storm 1 replayed from its own start state; `malloc_trim(0)`; key storms also under `GALLIUM_DRIVER=softpipe` |
+| `mesh_library_bench` | `LoadMeshFile` on a torus of a million triangles and one of a thousand (`bench/mesh/MeshGen.cpp`) in each format: OBJ with its MTL, binary PLY, binary STL, glb, `.gltf` with its `.bin`; tinyobjloader's and tinygltf's own reading of the OBJ and glTF files | assimp's own import of the same file alone (`Importer::ReadFile`, LoadMeshFile's post-processing); the arrays' bytes for the peak memory | each load in a fresh child process (the program again), 5 rounds of all in turn; the time of the call in the child, the child's `ru_maxrss` through `wait4`; medians. The compile of a translation unit reading a mesh with each library, 3 rounds in turn |
+| `mesh_draw_bench` | `DrawMesh` of the torus of a million triangles (from its glb) in a view form | the same `glDrawElements` calls issued bare; the same triangles in immediate mode | the three in turn, 15 rounds, each until `glFinish` returns; medians; before timing it checks that the bare calls draw DrawMesh's pixels |
 
 ### The freeglut baseline
 
@@ -117,6 +123,42 @@ comparison prices: the SDL layer (the libraries SDL2 is linked with, its video i
 hidden window replaced by a GL one once the pixel format is set, three frames
 drawn while hidden (the setters of the background, the fog and the ambient light each draw),
 and the texture decoded only once the context exists.
+
+### Choosing the mesh readers
+
+The mesh library reads all four formats with assimp 5.2. PLY and STL have no other reader among
+Debian's packages; for OBJ and glTF the figures below compare tinyobjloader and tinygltf on the
+same files. Both read faster and with less memory than assimp: on the million triangles
+tinyobjloader takes about 0.75× of assimp's time and half its peak, tinygltf a fifth to two
+fifths of its time and a third to three fifths of its peak, which would take some 50 ms off
+`LoadMeshFile`'s 110 ms on the glTF files and some 160 ms off its 860 ms on the OBJ. assimp stays
+the reader of all four all the same: it is needed for PLY and STL whatever reads the others, and
+each of the two others would be one more library to build from Debian's source for Windows
+(tinygltf with nlohmann-json), one more reader to feed through the platform's regular files and
+keep to the four formats, one more path through the loader to test and fuzz, for a saving that a
+viewer pays once per file. Fuzzing gave no reason to choose either way: it found a fault in
+assimp's MTL reader and in tinyobjloader within minutes, none in tinygltf (below).
+
+The compile of a translation unit using each library is well under a second against Debian's
+libraries (tinygltf's implementation compiled in, as its guide has it, takes several seconds).
+
+What three minutes of libFuzzer found in each (`fuzz/run-mesh.sh`, clang with ASan and UBSan
+over the whole library, assimp built for it from Debian's source, seeded with assimp's test
+models; fork mode, so that a finding does not end the run; the five targets at once on a loaded
+machine):
+
+| target | read from memory | executions | findings |
+| --- | --- | --- | --- |
+| `assimp_obj_fuzzer` | `ReadFileFromMemory`, hint `obj` | 28 thousand | none |
+| `assimp_gltf_fuzzer` | `ReadFileFromMemory`, hint `gltf` | 124 thousand | 1: null `Material` dereferenced in the MTL reader (`ObjFileMtlImporter.cpp:255`, an `a` statement before any `newmtl`; the OBJ reader, tried by content, read the input as its own fallback MTL) |
+| `assimp_glb_fuzzer` | `ReadFileFromMemory`, hint `glb` | 60 thousand | none |
+| `tinyobj_fuzzer` | `ObjReader::ParseFromString` | 4.8 million | 17, all one: a float out of `int`'s range converted (`tiny_obj_loader.h:2669`, a `vw` statement) |
+| `tinygltf_fuzzer` | `LoadASCIIFromString`, `LoadBinaryFromMemory` | 9.6 million | none |
+| `mesh_fuzzer` | `LoadMeshFile` on a file of the input's bytes | 110 thousand | 23, all one: RapidJSON's iterative parser offsets a null stack pointer (`rapidjson/internal/stack.h:117`, Debian's RapidJSON under the glTF pre-scan, on any input from `{` on); with that check left out (`FUZZ_NO_SANITIZE=pointer-overflow`), none in 191 thousand |
+
+assimp runs a few hundred inputs a second against tinygltf's and tinyobjloader's tens of
+thousands (an importer with its readers and post-processing steps is made for each), so the
+same minutes reach less deep into it.
 
 ### How the programs are timed from outside
 
@@ -146,7 +188,7 @@ user who starts a program a second time.
 
 EOF
   echo "- Machine: $os, $cpu, $(nproc) cores, $memory; load average $load_before before the benchmarks, $load_after after."
-  echo "- Software: Mesa $(version libgl1-mesa-dri) (llvmpipe), SDL $(version libsdl2-2.0-0), freeglut $(version libglut3.12), libjpeg-turbo $(version libjpeg62-turbo), Xvfb $(version xvfb) at 1280x1024x24 with openbox; a RelWithDebInfo build of $revision."
+  echo "- Software: Mesa $(version libgl1-mesa-dri) (llvmpipe), SDL $(version libsdl2-2.0-0), freeglut $(version libglut3.12), libjpeg-turbo $(version libjpeg62-turbo), assimp $(version libassimp5), tinyobjloader $(version libtinyobjloader2rc10), tinygltf $(version libtinygltf2d), Xvfb $(version xvfb) at 1280x1024x24 with openbox; a RelWithDebInfo build of $revision."
   echo "- Run: $(date -u '+%Y-%m-%d %H:%M') UTC, $minutes minutes, $build_minutes of them installing and building."
   echo
   for section in "$sections"/*.md; do
@@ -208,6 +250,14 @@ EOF
   likely the fixed-function vertex program that Mesa generates for each combination of lights
   and fog, with llvmpipe's compiled variant of it. softpipe, which compiles nothing, grows far
   less per storm but starts with a larger fixed footprint.
+- **Meshes.** `DrawMesh` costs what its `glDrawElements` calls cost (within the goal of
+  1.05×, the two a few per cent apart either way from run to run); immediate mode takes a third
+  to a half longer for the same triangles. `LoadMeshFile` is off its goal of 1.10× of assimp's
+  own import on the large files: about 1.25× on PLY, 1.35× on OBJ and 1.4× on glTF, 4× on STL.
+  Where the file's vertices are indexed (PLY, glTF) the rest is mostly the kernel's page faults
+  for the arrays it fills; where assimp gives every corner its own vertex (OBJ, STL) it is the
+  join of equal corners, a probe of a table per corner (3 million here); an STL's facet normals
+  make each corner its own vertex, so all 3 million are kept. On small files the two are close.
 EOF
 } >"$doc"
 echo "run-benchmarks: wrote $doc in $minutes minutes"

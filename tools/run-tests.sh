@@ -18,9 +18,12 @@ tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 300 || s
 # Benchmarks measure nothing useful under a sanitizer. The package tests (their own builds of
 # the libraries) and the header pairs (compiling is the test) are the same in both builds: they
 # ran in the plain one.
+# The mesh loader reads assimp's own test models there (tools/assimp-test-models.sh, once).
+models=$(tools/assimp-test-models.sh) ||
+  echo "run-tests: assimp's test models could not be fetched: their test skips" >&2
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON \
   -DTAVRIX_BUILD_BENCH=OFF -DTAVRIX_SANITIZE=ON -DTAVRIX_BUILD_PACKAGE_TESTS=OFF \
-  -DTAVRIX_BUILD_HEADER_TESTS=OFF
+  -DTAVRIX_BUILD_HEADER_TESTS=OFF ${models:+"-DTAVRIX_ASSIMP_MODELS=$models"}
 cmake --build build-asan -j"$(nproc)"
 tools/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 300 || status=1
 

@@ -40,6 +40,14 @@ std::string Cut(const std::string &Bytes, std::size_t Kept) {
 
 const std::uint64_t AtTheLimit = std::uint64_t(1) << 24;
 
+// A face line of Corners corners, all at vertex Index, after its Head ("f", a PLY's count).
+std::string LargePolygon(int Corners, const std::string &Head, int Index) {
+    std::string Text = Head;
+    for (int Corner = 0; Corner < Corners; ++Corner)
+        Text += " " + std::to_string(Index);
+    return Text + "\n";
+}
+
 const TFailureCase FailureCases[] = {
     {"Missing", [](const TFolder &Folder) { return Folder / "none.obj"; }, "does not exist"},
     {"Directory",
@@ -108,6 +116,24 @@ const TFailureCase FailureCases[] = {
     {"GltfNodeCycle",
      Bytes("cycle.gltf", GltfWithDataUri("[{\"children\":[1]},{\"children\":[0]}]")),
      "has glTF nodes in a cycle"},
+    // A polygon the importer would take minutes to triangulate, and a face list cut short.
+    {"ObjPolygonTooLarge", Bytes("large.obj", "v 0 0 0\n" + LargePolygon(40000, "f", 1)),
+     "has polygons too large to triangulate"},
+    {"PlyTextPolygonTooLarge",
+     Bytes("large.ply",
+           "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+           "property float z\nelement face 1\nproperty list uint int vertex_indices\n"
+           "end_header\n0 0 0\n" +
+               LargePolygon(40000, "40000", 0)),
+     "has polygons too large to triangulate"},
+    {"PlyBinaryListPastTheEnd",
+     [](const TFolder &Folder) {
+         std::string Bytes = TetraPly(false);
+         Bytes[Bytes.size() - 13] = '\xC8'; // the last face's count: 200 corners
+         WriteBytes(Folder / "tetra.ply", Bytes);
+         return Folder / "tetra.ply";
+     },
+     "is truncated: its PLY data ends within its 4 face"},
     // Counts that the file's bytes cannot hold, within the limits and over them.
     {"PlyDeclaringMoreVerticesThanItHolds", Bytes("claim.ply", TetraPly(false, AtTheLimit)),
      "is truncated: its PLY header declares 16777216 vertex, 4 face (at least 201326596 "

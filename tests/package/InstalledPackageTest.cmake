@@ -62,6 +62,14 @@ foreach(compiler IN LISTS compilers)
   run("Building the consumer with ${name}" ${CMAKE_COMMAND} --build ${consumer_build}
     --config ${CONFIG})
   check_consumer(${consumer_build}/tavrix_consumer${EXECUTABLE_SUFFIX} ${EMULATOR})
+  # The core package links no importer library: only its mesh component brings assimp.
+  if(NOT TOOLCHAIN)
+    execute_process(COMMAND readelf -d ${consumer_build}/tavrix_consumer OUTPUT_VARIABLE needed
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR NOT needed MATCHES "NEEDED" OR needed MATCHES "libassimp")
+      message(FATAL_ERROR "The core package's consumer links assimp:\n${needed}")
+    endif()
+  endif()
 endforeach()
 
 # The user's sanitized test (of the first build), on its own: none of this project's sanitizer
