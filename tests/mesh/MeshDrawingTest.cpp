@@ -216,14 +216,18 @@ TEST_F(MeshDrawing, ACubesPartsDrawTheirColoursWhereTheirFacesAreSeen) {
         int Seen = 0;
         for (std::size_t Face = 0; Face < C.Faces.size(); ++Face) {
             const bool Faces = Form->Faces(C.Faces[Face].Centre, C.Faces[Face].Normal);
-            // A hidden face's colour is nowhere in the frame; a face in view has it at the
-            // points between its centre and corners.
-            bool Anywhere = false;
+            // A hidden face's colour is nowhere in the frame but for a few pixels on the edges
+            // where it meets a face in view (a 16-bit depth buffer, as Windows gives, cannot
+            // always tell the two apart there); a face in view covers much of the frame and has
+            // its colour at the points between its centre and corners.
+            int Pixels = 0;
             for (std::size_t At = 0; At < Frame.Rgba.size(); At += 4)
-                Anywhere =
-                    Anywhere || static_cast<TColor>(Frame.Rgba[At] | Frame.Rgba[At + 1] << 8 |
-                                                    Frame.Rgba[At + 2] << 16) == C.Colours[Face];
-            EXPECT_EQ(Anywhere, Faces) << "face " << Face;
+                Pixels += static_cast<TColor>(Frame.Rgba[At] | Frame.Rgba[At + 1] << 8 |
+                                              Frame.Rgba[At + 2] << 16) == C.Colours[Face];
+            if (Faces)
+                EXPECT_GT(Pixels, 400) << "face " << Face;
+            else
+                EXPECT_LE(Pixels, 8) << "face " << Face;
             if (!Faces)
                 continue;
             ++Seen;
