@@ -259,6 +259,8 @@ void TTavrix::RenderFrame() {
         glColor3ub(100, 100, 255);
         DrawAxes(1.0f);
     }
+    if (!FPendingCapture || FOverlayInCaptures)
+        DrawFrameOverlay();
     glFlush();
     TakePendingCapture();
     SwapBuffers(FDeviceContext);

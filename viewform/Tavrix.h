@@ -201,8 +201,16 @@ public:
     // view a hair from 180 degrees leaves no room for the near plane in front of the sphere.
     void FitToRadius(double Radius);
 
+    // Whether CaptureFrame and SaveFrameAsPng take the overlay (DrawFrameOverlay) into their
+    // frames, as the screen shows it: true by default. Draws nothing.
+    bool OverlayInCaptures() const { return FOverlayInCaptures; }
+    void SetOverlayInCaptures(bool Value) { FOverlayInCaptures = Value; }
+
 protected:
     void WndProc(TMessage &Message) override;
+    // Draws over the finished scene, before the swap, in a frame that is shown or captured
+    // while OverlayInCaptures is true; nothing in the base form.
+    virtual void DrawFrameOverlay() {}
 
     HDC FDeviceContext = nullptr;
     HGLRC FRenderContext = nullptr;
@@ -254,6 +262,7 @@ private:
     double FFieldOfView = DefaultFieldOfView;
     double FNearPlane = 0.3, FFarPlane = 100;
     float FMinDistanceLimit = MinDistance, FMaxDistanceLimit = MaxDistance;
+    bool FOverlayInCaptures = true;
 };
 
 } // namespace Names
