@@ -196,16 +196,17 @@ protected:
 };
 
 TEST_F(ImGuiInput, AClickOnTheCheckBoxTogglesIt) {
-    Click(Form->CheckBox.CenterX(), Form->CheckBox.CenterY());
-    EXPECT_TRUE(Form->Checked);
-    Click(Form->CheckBox.CenterX(), Form->CheckBox.CenterY());
-    EXPECT_FALSE(Form->Checked);
+    Click(Form->Panel.CheckBox.CenterX(), Form->Panel.CheckBox.CenterY());
+    EXPECT_TRUE(Form->Panel.Checked);
+    Click(Form->Panel.CheckBox.CenterX(), Form->Panel.CheckBox.CenterY());
+    EXPECT_FALSE(Form->Panel.Checked);
     EXPECT_EQ(Form->Camera().Phi, 0.0f);
 }
 
 TEST_F(ImGuiInput, ADragOfTheSliderMovesItAndNotTheScene) {
-    Drag(Form->SliderBox.Left + 5, Form->SliderBox.Right - 2, Form->SliderBox.CenterY());
-    EXPECT_GT(Form->Level, 0.95f);
+    Drag(Form->Panel.SliderBox.Left + 5, Form->Panel.SliderBox.Right - 2,
+         Form->Panel.SliderBox.CenterY());
+    EXPECT_GT(Form->Panel.Level, 0.95f);
     EXPECT_EQ(DragPhi, 0.0f);
     EXPECT_EQ(Form->Camera().Phi, 0.0f);
     EXPECT_FALSE(Form->Camera().Spinning);
@@ -214,12 +215,12 @@ TEST_F(ImGuiInput, ADragOfTheSliderMovesItAndNotTheScene) {
 TEST_F(ImGuiInput, ADragOutsideThePanelTurnsTheScene) {
     Drag(300, 350, 300);
     EXPECT_FLOAT_EQ(DragPhi, 10.0f); // 50 pixels, a fifth of a degree each
-    EXPECT_EQ(Form->Level, 0.5f);
+    EXPECT_EQ(Form->Panel.Level, 0.5f);
 }
 
 TEST_F(ImGuiInput, TheWheelOverThePanelLeavesTheDistance) {
-    TavrixTesting::SendMouse(*Form, WM_MOUSEMOVE, static_cast<int>(Form->SliderBox.CenterX()),
-                             static_cast<int>(Form->SliderBox.CenterY()));
+    TavrixTesting::SendMouse(*Form, WM_MOUSEMOVE, static_cast<int>(Form->Panel.SliderBox.CenterX()),
+                             static_cast<int>(Form->Panel.SliderBox.CenterY()));
     TavrixTesting::SendWheel(*Form, WM_MOUSEWHEEL, -WHEEL_DELTA, 0, 0);
     EXPECT_EQ(Form->Camera().Distance, 10.0f);
     TavrixTesting::SendMouse(*Form, WM_MOUSEMOVE, 300, 300);
@@ -228,28 +229,28 @@ TEST_F(ImGuiInput, TheWheelOverThePanelLeavesTheDistance) {
 }
 
 TEST_F(ImGuiInput, TypingIntoTheFieldGivesItsCharactersAndTheKeyHandlerNone) {
-    Click(Form->TextBox.CenterX(), Form->TextBox.CenterY());
+    Click(Form->Panel.TextBox.CenterX(), Form->Panel.TextBox.CenterY());
     TavrixTesting::SendKey(*Form, 'A', TShiftState() << ssShift);
     TavrixTesting::SendKey(*Form, 'B');
     Form->Perform(WM_CHAR, 0x0105, 0);        // ą, as a Polish layout types it
     TavrixTesting::SendKey(*Form, VK_RETURN); // ends the editing, maximises nothing
-    EXPECT_STREQ(Form->Text, "Ab\xc4\x85");
-    Click(Form->TextBox.CenterX(), Form->TextBox.CenterY());
+    EXPECT_STREQ(Form->Panel.Text, "Ab\xc4\x85");
+    Click(Form->Panel.TextBox.CenterX(), Form->Panel.TextBox.CenterY());
     TavrixTesting::SendKey(*Form, VK_F1); // no about box
     TavrixTesting::SendKey(*Form, 'C');
     TavrixTesting::SendKey(*Form, VK_ESCAPE); // undoes the editing, closes nothing
     EXPECT_TRUE(Form->Visible());
-    EXPECT_STREQ(Form->Text, "Ab\xc4\x85");
+    EXPECT_STREQ(Form->Panel.Text, "Ab\xc4\x85");
     EXPECT_TRUE(Form->KeysSeen.empty());
     EXPECT_TRUE(TestSupport::Boxes().Shown.empty());
 }
 
 TEST_F(ImGuiInput, WithNoFieldFocusedTheKeysReachTheForm) {
     TavrixTesting::SendKey(*Form, 'X');
-    Click(Form->TextBox.CenterX(), Form->TextBox.CenterY());
+    Click(Form->Panel.TextBox.CenterX(), Form->Panel.TextBox.CenterY());
     TavrixTesting::SendKey(*Form, 'Y');
     Click(300, 300); // on the scene: the field gives up the keyboard
     TavrixTesting::SendKey(*Form, 'Z');
     EXPECT_EQ(Form->KeysSeen, (std::vector<WORD>{'X', 'Z'}));
-    EXPECT_STREQ(Form->Text, "y");
+    EXPECT_STREQ(Form->Panel.Text, "y");
 }

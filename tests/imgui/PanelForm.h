@@ -1,6 +1,6 @@
-// A view form with a small ImGui panel at a fixed place, for the widget tests and their viewer:
-// a check box, a slider and a text field, whose values and places (logical client pixels) it
-// keeps, and the keys its key handler saw.
+// A view form with a small ImGui panel at a fixed place, for the widget tests: a check box, a
+// slider and a text field, whose values and places (logical client pixels) it keeps, and the
+// keys its key handler saw.
 #pragma once
 
 #include "TavrixImGui.h"
@@ -30,19 +30,16 @@ inline void DrawPanelScene() {
     glEnd();
 }
 
-class TPanelForm : public TImGuiTavrix {
-public:
-    using TImGuiTavrix::TImGuiTavrix;
-    void AfterConstruction() override {
-        TImGuiTavrix::AfterConstruction();
-        SetTeksturowanie(false);
-        OnKeyDown = [this](TObject *, WORD &Key, TShiftState) { KeysSeen.push_back(Key); };
-    }
-    void DrawScene() override { DrawPanelScene(); }
-    void DrawOverlay() override {
-        ++OverlayFrames;
-        if (Hidden)
-            return;
+// The panel's values, and what its last frame showed of it.
+struct TPanel {
+    bool Checked = false;
+    float Level = 0.5f;
+    char Text[64] = "";
+    TItemBox CheckBox, SliderBox, TextBox;
+    ImVec2 Size; // of the panel's window
+
+    // The panel's ImGui calls, inside a frame.
+    void Draw() {
         ImGui::SetNextWindowPos(ImVec2(10, 10));
         ImGui::Begin("Panel", nullptr,
                      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
@@ -56,21 +53,33 @@ public:
         ImGui::InputText("Text", Text, sizeof Text);
         TextBox = LastItem();
         ImGui::End();
-        PanelSize = ImGui::FindWindowByName("Panel")->Size;
+        Size = ImGui::FindWindowByName("Panel")->Size;
     }
-
-    bool Hidden = false;
-    bool Checked = false;
-    float Level = 0.5f;
-    char Text[64] = "";
-    TItemBox CheckBox, SliderBox, TextBox;
-    ImVec2 PanelSize;
-    int OverlayFrames = 0;
-    std::vector<WORD> KeysSeen;
 
 private:
     static TItemBox LastItem() {
         const ImVec2 Min = ImGui::GetItemRectMin(), Max = ImGui::GetItemRectMax();
         return {Min.x, Min.y, Max.x, Max.y};
     }
+};
+
+class TPanelForm : public TImGuiTavrix {
+public:
+    using TImGuiTavrix::TImGuiTavrix;
+    void AfterConstruction() override {
+        TImGuiTavrix::AfterConstruction();
+        SetTeksturowanie(false);
+        OnKeyDown = [this](TObject *, WORD &Key, TShiftState) { KeysSeen.push_back(Key); };
+    }
+    void DrawScene() override { DrawPanelScene(); }
+    void DrawOverlay() override {
+        ++OverlayFrames;
+        if (!Hidden)
+            Panel.Draw();
+    }
+
+    bool Hidden = false;
+    TPanel Panel;
+    int OverlayFrames = 0;
+    std::vector<WORD> KeysSeen;
 };
