@@ -13,7 +13,8 @@ elseif(WIN32)
     add_library(TavrixDeps::imgui STATIC IMPORTED GLOBAL)
     set_target_properties(TavrixDeps::imgui PROPERTIES
       IMPORTED_LOCATION ${TAVRIX_IMGUI_LIBRARY}
-      INTERFACE_INCLUDE_DIRECTORIES ${TAVRIX_IMGUI_INCLUDE_DIR})
+      INTERFACE_INCLUDE_DIRECTORIES ${TAVRIX_IMGUI_INCLUDE_DIR}
+      INTERFACE_LINK_LIBRARIES opengl32) # the renderer's, after the archive
     set(TavrixImGui_FOUND TRUE)
   endif()
 else()

@@ -31,14 +31,15 @@ constexpr std::streamoff MaxFontBytes = 64 << 20;
 const ImWchar GlyphRanges[] = {0x0020, 0x017F, 0};
 
 // The candidate files of the widgets' font, best first: DejaVu Sans (fonts-dejavu-core) on
-// Linux; on Windows the same if installed, else the system's sans-serif fonts.
+// Linux; on Windows the same if installed, else the system's sans-serif fonts, and under Wine
+// (whose prefix has no font files) the host's DejaVu Sans on drive Z:.
 std::vector<std::string> FontFiles() {
 #ifdef _WIN32
     const char *Windows = std::getenv("WINDIR");
     const std::string Fonts =
         std::string(Windows && *Windows ? Windows : "C:\\Windows") + "\\Fonts\\";
     return {Fonts + "DejaVuSans.ttf", Fonts + "segoeui.ttf", Fonts + "tahoma.ttf",
-            Fonts + "arial.ttf"};
+            Fonts + "arial.ttf", "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf"};
 #else
     return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 #endif

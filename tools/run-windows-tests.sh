@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows version with MinGW-w64 (build-mingw) and runs its tests under Wine on a
-# private Xvfb with openbox. Installs what is missing first; the Wine prefix, libjpeg-turbo and
-# libpng for MinGW are made once per machine (in ~/.cache, see tools/build-libjpeg-mingw.sh and
-# tools/build-libpng-mingw.sh).
+# private Xvfb with openbox. Installs what is missing first; the Wine prefix, libjpeg-turbo,
+# libpng and Dear ImGui for MinGW are made once per machine (in ~/.cache, see
+# tools/build-libjpeg-mingw.sh, tools/build-libpng-mingw.sh and tools/build-imgui-mingw.sh).
 # Usage: tools/run-windows-tests.sh [ctest arguments...]
 set -euo pipefail
 
@@ -13,6 +13,7 @@ build=build-mingw
 tools/install-deps.sh windows
 jpeg=$(tools/build-libjpeg-mingw.sh)
 png=$(tools/build-libpng-mingw.sh)
+imgui=$(tools/build-imgui-mingw.sh)
 
 export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/tavrix-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -33,7 +34,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
-  -DCMAKE_PREFIX_PATH="$jpeg;$png" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON
+  -DCMAKE_PREFIX_PATH="$jpeg;$png;$imgui" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
 
 # Wine's services run for the whole test run, started on the test display: started by a test,
