@@ -366,12 +366,18 @@ void TImGuiTavrix::DrawFrameOverlay() {
                        : 1.0f / 60.0f;
     FLastFrame = Now;
     FHadFrame = true;
-    // The font texture, made on first use, binds and unpacks: those are put back.
-    glPushAttrib(GL_TEXTURE_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    // The font texture, made on first use (none yet, or the atlas rebuilt), binds and unpacks:
+    // those are put back.
+    const bool MakesTexture = IO.Fonts->TexID == nullptr;
+    if (MakesTexture) {
+        glPushAttrib(GL_TEXTURE_BIT);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    }
     ImGui_ImplOpenGL2_NewFrame();
-    glPopClientAttrib();
-    glPopAttrib();
+    if (MakesTexture) {
+        glPopClientAttrib();
+        glPopAttrib();
+    }
     ImGui::NewFrame();
     FInputSinceFrame = false;
     FInOverlay = true;
@@ -385,7 +391,13 @@ void TImGuiTavrix::DrawFrameOverlay() {
     }
     FInOverlay = false;
     ImGui::Render();
+    ImDrawData *Lists = ImGui::GetDrawData();
+    if (Lists->CmdListsCount > 0)
+        DrawLists(Lists);
+    ScheduleFollowUp();
+}
 
+void TImGuiTavrix::DrawLists(ImDrawData *Lists) {
     // ImGui's renderer keeps only part of the state it changes, and leaves fog, alpha test and
     // texture generation as the scene set them: all of it is kept here and the overlay drawn
     // without them.
@@ -400,12 +412,11 @@ void TImGuiTavrix::DrawFrameOverlay() {
           GLenum{GL_COLOR_LOGIC_OP}})
         glDisable(Capability);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    ImGui_ImplOpenGL2_RenderDrawData(Lists);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glPopClientAttrib();
     glPopAttrib();
-    ScheduleFollowUp();
 }
 
 void TImGuiTavrix::ScheduleFollowUp() {

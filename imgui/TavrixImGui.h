@@ -75,6 +75,8 @@ private:
     bool TakeKey(const TMessage &Message);
     // Whether a text field or a widget in use has the keyboard, as of an up-to-date frame.
     bool KeyboardTaken();
+    // Draws ImGui's lists over the frame, the render state kept as it was.
+    void DrawLists(ImDrawData *Lists);
     // The display's logical size, its scale and, after a scale change, the font atlas.
     void UpdateDisplay();
     // The next frame the widgets need by themselves (a settling frame after input, the caret's

@@ -29,6 +29,7 @@ if [ "${1:-}" = --on-display ]; then
   run 30-spin "$build/bench/process/process_bench" spin --rounds 3 --seconds 5
   run 40-tick "$build/bench/platform/tick_bench"
   run 50-frame "$build/bench/viewform/demo_frame_bench"
+  run 55-overlay "$build/bench/imgui/overlay_bench"
   run 60-texture "$build/bench/texture/texture_bench"
   run 70-soak "$build/bench/process/process_bench" soak --seconds 60
   run 80-storms "$build/bench/memory/storm_bench" --storms 10 --softpipe-storms 1
