@@ -83,6 +83,7 @@ and rewrites this file. One benchmark by hand, after that build:
     tools/with-xvfb.sh build-bench/bench/process/process_bench spin
     tools/with-xvfb.sh build-bench/bench/process/process_bench soak
     tools/with-xvfb.sh build-bench/bench/memory/storm_bench
+    tools/with-xvfb.sh build-bench/bench/imgui/overlay_bench
     build-bench/bench/texture/texture_bench
 
 Each binary prints, after its own output, the section it adds to this file. To look into one
@@ -102,6 +103,7 @@ the build draws its texture `tekstura.jpg`.
 | `process_bench soak` | the demo spinning for a minute | the freeglut baseline beside it | both at once, `VmRSS` read every second |
 | `tick_bench` | the demo's form spinning by its 10 ms timer in the real message loop (`TavrixTesting::RunUntil`), 5 s | a bare loop in the same process drawing the same frame and sleeping with `clock_nanosleep` to 10 ms after each tick began | every swap seen by the before-swap hook; CPU time of the whole process per tick |
 | `demo_frame_bench` | `TForm1::RenderFrame`; a left-drag `WM_MOUSEMOVE` sent with `Perform` (turn, frame, swap) | the same GL calls issued bare on the form's own window and context; a bare `RenderFrame` | frame by frame in turn, medians; before timing it checks that the bare calls draw the demo's pixels |
+| `overlay_bench` | `RenderFrame` of a `TImGuiTavrix` with a small ImGui panel (a slider, two check boxes, a line of text), and the same form with its panel hidden; then the form idle for 5 s with its panel shown, and with a text field in use | `RenderFrame` of a `TTavrix` drawing the same scene (a lit 30 × 30 sphere, 870 × 500) | 20 blocks of 50 frames of each in turn, the order rotating; CPU time of the whole process (llvmpipe's threads included) per frame, medians; idle: CPU share and frames swapped in the real message loop |
 | `texture_bench` | `LoadTexture` on a 4096 × 2048 24-bit BMP and on the same image as a JPEG | BMP: `new[]` of the 32 MiB result plus a `memcpy` of its bytes from memory (and the same into a buffer with the loader's huge-page advice); JPEG: a plain libjpeg-turbo loop to `JCS_EXT_RGBA`, 16 rows per call, into a buffer allocated as the loader's | in turn in every iteration, every buffer fresh (page faults included) and freed again; medians, minor page faults per iteration |
 | `storm_bench` | storms of 600 keys (lights 0–7, A, B, M) sent with `Perform`, 10 storms | as many left-drag moves, the render state unchanged | each configuration in a fresh child process; after each storm `VmRSS`, `mallinfo2` and the resident pages by kind from `/proc/self/smaps`; storm 1 replayed from its own start state; `malloc_trim(0)`; key storms also under `GALLIUM_DRIVER=softpipe` |
 
@@ -159,6 +161,13 @@ EOF
 - **A frame.** The view form adds nothing measurable to a frame: `RenderFrame` and the bare GL
   calls draw the same pixels in the same time, and a drag step costs its frame. A frame is the
   GL work, done by llvmpipe's threads.
+- **The ImGui overlay.** ImGui's own work (its frame and the draw lists) is under 1 % of the
+  CPU samples of `overlay_bench` (perf): with the panel hidden a frame costs what the plain
+  form's does. What the shown panel adds is llvmpipe blending its pixels (a panel of about
+  370 × 130 over 870 × 500) on the CPU, about 1.14× the plain frame under this load, above
+  the 1.10× aimed at; on a GPU that blending is next to free. Idle, the panel costs nothing: no
+  frame is drawn while nothing happens, and a caret blinking in a text field draws two frames
+  per 1.2 s.
 - **Ticks.** The form's timer counts each interval from the moment its tick was handled (two
   ticks are never closer than the interval, and none is caught up), and the loop's wait on the
   X connection ends to the nanosecond: its ticks match a bare `clock_nanosleep` loop. The CPU
