@@ -1,16 +1,19 @@
 // A small control panel over a turning scene: a slider for the ambient light, check boxes for
 // the fog and the room, and a line with the camera. The widgets are Dear ImGui's, drawn by the
-// form in DrawOverlay; a drag outside the panel turns the scene as in any view form.
+// form in DrawOverlay; a drag outside the panel turns the scene as in any view form. With
+// `--capture FILE` it saves the first frame it shows, widgets included, as a PNG picture and
+// closes.
 #include "TavrixImGui.h"
 
 #include <GL/gl.h>
 
 class TPanelForm : public TImGuiTavrix {
 public:
+    static constexpr TColor Background = 0x302018;
     using TImGuiTavrix::TImGuiTavrix;
     void AfterConstruction() override {
         TImGuiTavrix::AfterConstruction();
-        SetKolorTla(0x302018);
+        SetKolorTla(Background);
         SetTeksturowanie(false);
         StartFreeRotation(3, 1, 0); // no damping: it keeps turning
     }
@@ -57,14 +60,27 @@ public:
                     View.Distance);
         ImGui::End();
     }
+    AnsiString CaptureFile;
+
+protected:
+    void WndProc(TMessage &Message) override {
+        TImGuiTavrix::WndProc(Message);
+        if (Message.Msg == WM_PAINT && Visible() && !CaptureFile.empty()) {
+            SaveFrameAsPng(CaptureFile);
+            CaptureFile.clear();
+            Close();
+        }
+    }
 };
 
 TPanelForm *PanelForm;
 
-int main() {
+int main(int argc, char **argv) {
     try {
         Application->Initialize();
         Application->CreateForm(&PanelForm);
+        if (argc == 3 && AnsiString(argv[1]) == "--capture")
+            PanelForm->CaptureFile = argv[2];
         Application->Run();
     } catch (Exception &E) {
         Application->ShowException(&E);

@@ -1,7 +1,8 @@
 // The libraries the real demo has mapped on X11: none of SDL2's, nor those SDL2 brings along
-// for sound and the session (PulseAudio, ALSA, the codecs, systemd, libgcrypt), from its first
-// shown frame to after its about box has come and gone. The demo starts from its folder in the
-// test display's own environment, as a user starts it there.
+// for sound and the session (PulseAudio, ALSA, the codecs, systemd, libgcrypt), nor stb, which
+// only the ImGui widgets (Tavrix::imgui) bring, from its first shown frame to after its about box
+// has come and gone. The demo starts from its folder in the test display's own environment, as a
+// user starts it there.
 #include "ChildProgram.h"
 #include "XTools.h"
 
@@ -38,7 +39,8 @@ std::set<std::string> MappedLibraries(pid_t Pid) {
 std::string Unwanted(const std::set<std::string> &Names) {
     static const char *const Prefixes[] = {"libpulse",   "libasound", "libsndfile",  "libFLAC",
                                            "libvorbis",  "libopus",   "libmpg123",   "libmp3lame",
-                                           "libsystemd", "libgcrypt", "libSDL2-2.0", "libSDL2_ttf"};
+                                           "libsystemd", "libgcrypt", "libSDL2-2.0", "libSDL2_ttf",
+                                           "libstb"};
     std::string Found;
     for (const std::string &Name : Names)
         for (const char *Prefix : Prefixes)
