@@ -158,7 +158,7 @@ TImGuiTavrix::~TImGuiTavrix() {
     if (FRenderContext && wglGetCurrentContext() != FRenderContext)
         wglMakeCurrent(FDeviceContext, FRenderContext);
     ImGui_ImplOpenGL2_Shutdown();
-    ImGui::DestroyContext(FContext);
+    ImGui::DestroyContext(std::exchange(FContext, nullptr));
 }
 
 void TImGuiTavrix::RenderFrame() {

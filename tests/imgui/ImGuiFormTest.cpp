@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TestSupport::MakeForm;
@@ -253,4 +254,48 @@ TEST_F(ImGuiInput, WithNoFieldFocusedTheKeysReachTheForm) {
     TavrixTesting::SendKey(*Form, 'Z');
     EXPECT_EQ(Form->KeysSeen, (std::vector<WORD>{'X', 'Z'}));
     EXPECT_STREQ(Form->Panel.Text, "y");
+}
+
+// The panel form whose check box switches the fog from DrawOverlay, and whose overlay throws
+// once when asked to.
+class TFogPanelForm : public TPanelForm {
+public:
+    using TPanelForm::TPanelForm;
+    void DrawOverlay() override {
+        const bool Was = Panel.Checked;
+        TPanelForm::DrawOverlay();
+        if (Panel.Checked != Was)
+            SetMgla(Panel.Checked); // draws a frame: it follows this one
+        if (std::exchange(Throw, false)) {
+            ImGui::Begin("Unfinished");
+            throw Exception("overlay failed");
+        }
+    }
+    bool Throw = false;
+};
+
+TEST(ImGuiOverlay, ASetterCalledFromTheOverlayDrawsTheNextFrame) {
+    auto Form = MakeForm<TFogPanelForm>();
+    Form->Show();
+    Form->RenderFrame();
+    TavrixTesting::TFrameLog Frames;
+    const TItemBox Box = Form->Panel.CheckBox;
+    TavrixTesting::SendMouse(*Form, WM_LBUTTONDOWN, static_cast<int>(Box.CenterX()),
+                             static_cast<int>(Box.CenterY()), MK_LBUTTON);
+    const int Before = Frames.Count;
+    TavrixTesting::SendMouse(*Form, WM_LBUTTONUP, static_cast<int>(Box.CenterX()),
+                             static_cast<int>(Box.CenterY()));
+    EXPECT_TRUE(Form->Mgla());
+    EXPECT_EQ(Frames.Count - Before, 2) << "the release's frame, then the fog's";
+}
+
+TEST(ImGuiOverlay, AnExceptionFromTheOverlayLeavesTheNextFrameWhole) {
+    auto Form = MakeForm<TFogPanelForm>();
+    Form->Show();
+    Form->Throw = true;
+    EXPECT_THROW(Form->RenderFrame(), Exception);
+    const int Frames = Form->OverlayFrames;
+    Form->RenderFrame();
+    EXPECT_EQ(Form->OverlayFrames, Frames + 1);
+    EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, 0);
 }
