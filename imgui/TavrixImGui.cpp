@@ -277,6 +277,12 @@ bool TImGuiTavrix::TakeMouse(const TMessage &Message) {
     default: break;
     }
     if (Button < 0) { // a move
+        // A move with no button held ends a drag whose release never came (another window
+        // took it).
+        if (!(Message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+            IO.MouseDown[0] = IO.MouseDown[1] = IO.MouseDown[2] = false;
+            FMouseOwner = TMouseOwner::None;
+        }
         if (FMouseOwner != TMouseOwner::None)
             return FMouseOwner == TMouseOwner::Widgets;
         // A frame for the hover highlight coming or going; the form sees the move as well.

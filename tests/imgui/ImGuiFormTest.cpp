@@ -213,6 +213,16 @@ TEST_F(ImGuiInput, ADragOfTheSliderMovesItAndNotTheScene) {
     EXPECT_FALSE(Form->Camera().Spinning);
 }
 
+TEST_F(ImGuiInput, AMoveWithNoButtonEndsADragWhoseReleaseWasLost) {
+    const int X = static_cast<int>(Form->Panel.SliderBox.Left + 5);
+    const int Y = static_cast<int>(Form->Panel.SliderBox.CenterY());
+    TavrixTesting::SendMouse(*Form, WM_MOUSEMOVE, X, Y);
+    TavrixTesting::SendMouse(*Form, WM_LBUTTONDOWN, X, Y, MK_LBUTTON);
+    TavrixTesting::SendMouse(*Form, WM_MOUSEMOVE, 300, 300); // no release: the move has no button
+    Drag(300, 350, 300);
+    EXPECT_FLOAT_EQ(DragPhi, 10.0f);
+}
+
 TEST_F(ImGuiInput, ADragOutsideThePanelTurnsTheScene) {
     Drag(300, 350, 300);
     EXPECT_FLOAT_EQ(DragPhi, 10.0f); // 50 pixels, a fifth of a degree each
