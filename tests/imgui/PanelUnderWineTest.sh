@@ -39,9 +39,10 @@ origin_y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
 set -- $(tr -d '\r' <"$work/out" | grep '^places')
 check_x=$2 check_y=$3 slider_left=$4 slider_right=$5 slider_y=$6 text_x=$7 text_y=$8 scale=$9
 at() { echo "$((origin_x + $1 * scale)) $((origin_y + $2 * scale))"; }
-drag() { # FROM-X TO-X Y
+drag() { # FROM-X TO-X Y STATE: held until the state shows STATE, then released
   xdotool mousemove $(at "$1" "$3") sleep 0.2 mousedown 1 sleep 0.1 \
-    mousemove $(at $((($1 + $2) / 2)) "$3") sleep 0.1 mousemove $(at "$2" "$3") sleep 0.3
+    mousemove $(at $((($1 + $2) / 2)) "$3") sleep 0.1 mousemove $(at "$2" "$3")
+  wait_for state_has "$4" || fail "the drag from $1 to $2 at $3 did not give $4: $(state)"
   drag_state=$(state)
   xdotool mouseup 1 sleep 0.2
 }
@@ -49,12 +50,10 @@ drag() { # FROM-X TO-X Y
 xdotool mousemove $(at "$check_x" "$check_y") sleep 0.2 click 1
 wait_for state_has 'checked=1' || fail "the click left the check box as it was"
 
-drag $((slider_left + 5)) $((slider_right - 2)) "$slider_y"
-wait_for state_has 'level=1.00' || fail "the slider's drag did not move it to its end"
+drag $((slider_left + 5)) $((slider_right - 2)) "$slider_y" 'level=1.00'
 case $drag_state in *'phi=0.0 '*) ;; *) fail "the slider's drag turned the scene: $drag_state" ;; esac
 
-drag 300 350 300
-case $drag_state in *'phi=10.0 '*) ;; *) fail "the drag beside the panel: $drag_state, not 10°" ;; esac
+drag 300 350 300 'phi=10.0 '
 
 xdotool mousemove $(at "$text_x" "$text_y") sleep 0.2 click 1 sleep 0.3 type --delay 80 'Abą'
 wait_for state_has 'text=Abą$' || fail "the text field did not get Abą"

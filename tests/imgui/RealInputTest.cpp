@@ -164,11 +164,13 @@ protected:
     static void Click(float X, float Y, const std::function<bool()> &Done = {}) {
         Xdotool("mousemove 0 0 " + MoveTo(X, Y) + "sleep 0.2 click 1", Done);
     }
-    static void Drag(float FromX, float ToX, float Y) {
+    // A left drag, held until Moved holds (or a while), then released.
+    static void Drag(float FromX, float ToX, float Y, const std::function<bool()> &Moved) {
         std::string Steps;
         for (int Step = 1; Step <= 5; ++Step)
             Steps += MoveTo(FromX + (ToX - FromX) * Step / 5, Y) + "sleep 0.05 ";
-        Xdotool("mousemove 0 0 " + MoveTo(FromX, Y) + "sleep 0.2 mousedown 1 sleep 0.1 " + Steps);
+        Xdotool("mousemove 0 0 " + MoveTo(FromX, Y) + "sleep 0.2 mousedown 1 sleep 0.1 " + Steps,
+                Moved);
         DragPhi = Form->Camera().Phi;
         Xdotool("mouseup 1");
     }
@@ -192,14 +194,14 @@ TEST_F(PanelUnderRealInput, AClickOnTheCheckBoxTogglesIt) {
 
 TEST_F(PanelUnderRealInput, ADragOfTheSliderMovesItAndNotTheScene) {
     const TItemBox Box = Form->Panel.SliderBox;
-    Drag(Box.Left + 5, Box.Right - 2, Box.CenterY());
+    Drag(Box.Left + 5, Box.Right - 2, Box.CenterY(), [] { return Form->Panel.Level > 0.95f; });
     EXPECT_GT(Form->Panel.Level, 0.95f);
     EXPECT_EQ(DragPhi, 0.0f);
     EXPECT_EQ(Form->Camera().Phi, 0.0f);
 }
 
 TEST_F(PanelUnderRealInput, ADragOutsideThePanelTurnsTheScene) {
-    Drag(300, 350, 300);
+    Drag(300, 350, 300, [] { return Form->Camera().Phi >= 10.0f - 1e-3f; });
     EXPECT_NEAR(DragPhi, 10.0f, 1e-3); // 50 logical pixels, a fifth of a degree each
     EXPECT_EQ(Form->Panel.Level, 0.5f);
 }
