@@ -73,6 +73,21 @@ if(TAVRIX_BUILD_MESH)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrix-mesh.pc DESTINATION ${pc_folder})
 endif()
 
+# Tavrix::imgui in an export set of its own, beside its module tavrix-imgui: the package finds
+# Dear ImGui (and stb) only for a user who asks for it, find_package(Tavrix COMPONENTS imgui).
+if(TARGET tavrix_imgui)
+  install(TARGETS tavrix_imgui EXPORT TavrixImGuiTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Tavrix)
+  install(EXPORT TavrixImGuiTargets NAMESPACE Tavrix::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tavrix)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/TavrixImGuiDependency.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tavrix)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrix-imgui.pc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/tavrix-imgui.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrix-imgui.pc DESTINATION ${pc_folder})
+endif()
+
 if(WIN32)
   # The compiler settings the libraries were built with, for a user's viewer.
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake DESTINATION ${TAVRIX_INSTALL_DATADIR})

@@ -9,6 +9,8 @@ demo=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libgl-dev lib
       libjpeg-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxft-dev fonts-dejavu-core
       xvfb xauth
       x11-utils imagemagick)
+# Dear ImGui for Tavrix::imgui (its imgui.pc requires stb).
+demo+=(libimgui-dev libstb-dev)
 # clang: the package tests build a viewer with a compiler whose default standard is C++14.
 # xclip, wl-clipboard: the other side of the clipboard in its tests.
 test=(libgtest-dev libbenchmark-dev xdotool openbox wmctrl locales valgrind libglib2.0-dev libjpeg-turbo-progs

@@ -29,6 +29,7 @@ if [ "${1:-}" = --on-display ]; then
   run 30-spin "$build/bench/process/process_bench" spin --rounds 3 --seconds 5
   run 40-tick "$build/bench/platform/tick_bench"
   run 50-frame "$build/bench/viewform/demo_frame_bench"
+  run 55-overlay "$build/bench/imgui/overlay_bench"
   run 60-texture "$build/bench/texture/texture_bench"
   run 70-soak "$build/bench/process/process_bench" soak --seconds 60
   run 80-storms "$build/bench/memory/storm_bench" --storms 10 --softpipe-storms 1
@@ -84,6 +85,7 @@ and rewrites this file. One benchmark by hand, after that build:
     tools/with-xvfb.sh build-bench/bench/process/process_bench spin
     tools/with-xvfb.sh build-bench/bench/process/process_bench soak
     tools/with-xvfb.sh build-bench/bench/memory/storm_bench
+    tools/with-xvfb.sh build-bench/bench/imgui/overlay_bench
     build-bench/bench/texture/texture_bench
     build-bench/bench/mesh/mesh_library_bench
     tools/with-xvfb.sh build-bench/bench/mesh/mesh_draw_bench
@@ -105,6 +107,7 @@ the build draws its texture `tekstura.jpg`.
 | `process_bench soak` | the demo spinning for a minute | the freeglut baseline beside it | both at once, `VmRSS` read every second |
 | `tick_bench` | the demo's form spinning by its 10 ms timer in the real message loop (`TavrixTesting::RunUntil`), 5 s | a bare loop in the same process drawing the same frame and sleeping with `clock_nanosleep` to 10 ms after each tick began | every swap seen by the before-swap hook; CPU time of the whole process per tick |
 | `demo_frame_bench` | `TForm1::RenderFrame`; a left-drag `WM_MOUSEMOVE` sent with `Perform` (turn, frame, swap) | the same GL calls issued bare on the form's own window and context; a bare `RenderFrame` | frame by frame in turn, medians; before timing it checks that the bare calls draw the demo's pixels |
+| `overlay_bench` | `RenderFrame` of a `TImGuiTavrix` with a small ImGui panel (a slider, two check boxes, a line of text), and the same form with its panel hidden; then the form idle for 5 s with its panel shown, and with a text field in use | `RenderFrame` of a `TTavrix` drawing the same scene (a lit 30 × 30 sphere, 870 × 500) | 20 blocks of 50 frames of each in turn, the order rotating; CPU time of the whole process (llvmpipe's threads included) per frame, medians; idle: CPU share and frames swapped in the real message loop |
 | `texture_bench` | `LoadTexture` on a 4096 × 2048 24-bit BMP and on the same image as a JPEG | BMP: `new[]` of the 32 MiB result plus a `memcpy` of its bytes from memory (and the same into a buffer with the loader's huge-page advice); JPEG: a plain libjpeg-turbo loop to `JCS_EXT_RGBA`, 16 rows per call, into a buffer allocated as the loader's | in turn in every iteration, every buffer fresh (page faults included) and freed again; medians, minor page faults per iteration |
 | `storm_bench` | storms of 600 keys (lights 0–7, A, B, M) sent with `Perform`, 10 storms | as many left-drag moves, the render state unchanged | each configuration in a fresh child process; after each storm `VmRSS`, `mallinfo2` and the resident pages by kind from `/proc/self/smaps`; storm 1 replayed from its own start state; `malloc_trim(0)`; key storms also under `GALLIUM_DRIVER=softpipe` |
 | `mesh_library_bench` | `LoadMeshFile` on a torus of a million triangles and one of a thousand (`bench/mesh/MeshGen.cpp`) in each format: OBJ with its MTL, binary PLY, binary STL, glb, `.gltf` with its `.bin`; tinyobjloader's and tinygltf's own reading of the OBJ and glTF files | assimp's own import of the same file alone (`Importer::ReadFile`, LoadMeshFile's post-processing); the arrays' bytes for the peak memory | each load in a fresh child process (the program again), 5 rounds of all in turn; the time of the call in the child, the child's `ru_maxrss` through `wait4`; medians. The compile of a translation unit reading a mesh with each library, 3 rounds in turn |
@@ -200,6 +203,13 @@ EOF
 - **A frame.** The view form adds nothing measurable to a frame: `RenderFrame` and the bare GL
   calls draw the same pixels in the same time, and a drag step costs its frame. A frame is the
   GL work, done by llvmpipe's threads.
+- **The ImGui overlay.** ImGui's own work (its frame and the draw lists) is under 1 % of the
+  CPU samples of `overlay_bench` (perf): with the panel hidden a frame costs what the plain
+  form's does. What the shown panel adds is llvmpipe blending its pixels (a panel of about
+  370 × 130 over 870 × 500) on the CPU, about 1.14× the plain frame under this load, above
+  the 1.10× aimed at; on a GPU that blending is next to free. Idle, the panel costs nothing: no
+  frame is drawn while nothing happens, and a caret blinking in a text field draws two frames
+  per 1.2 s.
 - **Ticks.** The form's timer counts each interval from the moment its tick was handled (two
   ticks are never closer than the interval, and none is caught up), and the loop's wait on the
   X connection ends to the nanosecond: its ticks match a bare `clock_nanosleep` loop. The CPU

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows version with MinGW-w64 (build-mingw, the examples with it) and runs its tests under Wine on a
-# private Xvfb with openbox. Installs what is missing first; the Wine prefix, libjpeg-turbo,
-# libpng and assimp for MinGW are made once per machine (in ~/.cache, see
-# tools/build-libjpeg-mingw.sh, tools/build-libpng-mingw.sh and tools/build-assimp-mingw.sh).
+# Builds the Windows version with MinGW-w64 (build-mingw, the examples with it) and runs its
+# tests under Wine on a private Xvfb with openbox. Installs what is missing first; the Wine
+# prefix, libjpeg-turbo, libpng, assimp and Dear ImGui for MinGW are made once per machine (in
+# ~/.cache, see tools/build-libjpeg-mingw.sh, tools/build-libpng-mingw.sh,
+# tools/build-assimp-mingw.sh and tools/build-imgui-mingw.sh).
 # Usage: tools/run-windows-tests.sh [ctest arguments...]
 set -euo pipefail
 
@@ -14,6 +15,7 @@ tools/install-deps.sh windows
 jpeg=$(tools/build-libjpeg-mingw.sh)
 png=$(tools/build-libpng-mingw.sh)
 assimp=$(tools/build-assimp-mingw.sh)
+imgui=$(tools/build-imgui-mingw.sh)
 
 export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/tavrix-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -34,7 +36,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
-  -DCMAKE_PREFIX_PATH="$jpeg;$png;$assimp" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON \
+  -DCMAKE_PREFIX_PATH="$jpeg;$png;$assimp;$imgui" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON \
   -DTAVRIX_BUILD_EXAMPLES=ON
 cmake --build "$build" -j "$(nproc)"
 

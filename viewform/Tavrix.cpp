@@ -254,6 +254,8 @@ void TTavrix::ToggleMaximized() {
 void TTavrix::RenderFrame() {
     UseOwnContext();
     DrawView(true);
+    if (!FPendingCapture || FOverlayInCaptures)
+        DrawFrameOverlay();
     glFlush();
     TakePendingCapture();
     SwapBuffers(FDeviceContext);

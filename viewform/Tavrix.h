@@ -283,8 +283,16 @@ public:
     // changed, where FitToRadius would or when the centre is not finite.
     void FitToBounds(double X, double Y, double Z, double Radius);
 
+    // Whether CaptureFrame and SaveFrameAsPng take the overlay (DrawFrameOverlay) into their
+    // frames, as the screen shows it: true by default. Draws nothing.
+    bool OverlayInCaptures() const { return FOverlayInCaptures; }
+    void SetOverlayInCaptures(bool Value) { FOverlayInCaptures = Value; }
+
 protected:
     void WndProc(TMessage &Message) override;
+    // Draws over the finished scene, before the swap, in a frame that is shown or captured
+    // while OverlayInCaptures is true; nothing in the base form.
+    virtual void DrawFrameOverlay() {}
 
     HDC FDeviceContext = nullptr;
     HGLRC FRenderContext = nullptr;
@@ -367,6 +375,7 @@ private:
     std::array<int, 2> FPointer{NoPointer, NoPointer}; // the latest move's client point
     bool FSpinByTime = false;
     std::chrono::steady_clock::time_point FSpinClock; // the latest tick, start or switch-on
+    bool FOverlayInCaptures = true;
 };
 
 } // namespace Names

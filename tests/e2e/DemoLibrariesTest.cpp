@@ -1,6 +1,7 @@
 // The libraries the real demo has mapped on X11: none of SDL2's, nor those SDL2 brings along
 // for sound and the session (PulseAudio, ALSA, the codecs, systemd, libgcrypt), nor the mesh
-// library's importer (assimp, with its draco and minizip), from its first shown frame to after
+// library's importer (assimp, with its draco and minizip) or stb, which only the ImGui widgets
+// (Tavrix::imgui) bring, from its first shown frame to after
 // its about box has come and gone. The demo starts from its folder in the test display's own
 // environment, as a user starts it there.
 #include "ChildProgram.h"
@@ -40,7 +41,7 @@ std::string Unwanted(const std::set<std::string> &Names) {
     static const char *const Prefixes[] = {"libpulse",   "libasound", "libsndfile",  "libFLAC",
                                            "libvorbis",  "libopus",   "libmpg123",   "libmp3lame",
                                            "libsystemd", "libgcrypt", "libSDL2-2.0", "libSDL2_ttf",
-                                           "libassimp",  "libdraco",  "libminizip"};
+                                           "libassimp",  "libdraco",  "libminizip", "libstb"};
     std::string Found;
     for (const std::string &Name : Names)
         for (const char *Prefix : Prefixes)

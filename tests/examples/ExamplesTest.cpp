@@ -215,6 +215,20 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
              EXPECT_TRUE(Is(At(Picture, Cx + HalfWidth / 2, Cy + HalfHeight / 2), Background));
              EXPECT_TRUE(Is(At(Picture, 0, 0), Background));
          }},
+#ifdef TAVRIX_EXAMPLE_IMGUI_PANEL
+        {"imgui panel", TAVRIX_EXAMPLE_IMGUI_PANEL,
+         [](const auto &Scratch) {
+             return std::vector<std::string>{"--capture", Scratch.File("frame.png")};
+         },
+         [](const TestSupport::TPngPicture &Picture) {
+             constexpr TColor Background = 0x302018;
+             // The panel's window at the top left, the cube in the middle, the background in the
+             // bottom right corner.
+             EXPECT_FALSE(Is(At(Picture, 30, 60), Background)) << "no panel";
+             EXPECT_FALSE(Is(At(Picture, Picture.Width / 2, Picture.Height / 2), Background));
+             EXPECT_TRUE(Is(At(Picture, Picture.Width - 1, Picture.Height - 1), Background));
+         }},
+#endif
     };
     for (const TExampleCase &Case : Cases) {
         SCOPED_TRACE(Case.Name);
