@@ -9,15 +9,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Tavrix {
 namespace MeshDetail {
+
+AnsiString ShownName(const AnsiString &FileName, const char *Extension) {
+    const std::string Ending = std::string(".") + Extension;
+    const bool Ends =
+        FileName.size() >= Ending.size() &&
+        std::equal(Ending.begin(), Ending.end(), FileName.end() - Ending.size(),
+                   [](char Lower, char Byte) { return Lower == std::tolower(Byte & 0xFF); });
+    return Ends ? FileName : FileName + Ending;
+}
 
 void RefuseMesh(const AnsiString &FileName, const AnsiString &Why) {
     throw Exception("The mesh " + FileName + " " + Why);
@@ -213,11 +224,58 @@ bool StartsWithObjStatement(const std::string &Text) {
 
 // Each position ("v") makes at least one vertex, each face of n corners n - 2 triangles: the
 // importer's own arrays grow with the corners, three at most a triangle.
+// An MTL statement the importer reads into the current material, which is none before the first
+// "newmtl" of a library read before any "usemtl": a texture ("map_", "bump", "refl", "norm") or
+// "aniso" there makes it write through a null material. The importer looks at the first
+// character only, and at the second for "n".
+void CheckMaterialLibrary(const AnsiString &Name, const std::string &Library) {
+    std::unique_ptr<TRegularFile> File;
+    try {
+        File = std::make_unique<TRegularFile>(Library);
+    } catch (const Exception &) {
+        return; // the importer goes on without it
+    }
+    bool Named = false;
+    ForEachLine(*File, [&](std::string_view Statement) {
+        if (Named || Statement.empty())
+            return;
+        const char First = Statement[0], Second = Statement.size() > 1 ? Statement[1] : '\0';
+        if ((First == 'n' || First == 'N') && Second == 'e') {
+            Named = true;
+        } else if (First == 'a' || First == 'm' || First == 'b' || First == 'r' ||
+                   ((First == 'n' || First == 'N') && Second == 'o')) {
+            RefuseMesh(Name, "has a material library, " + Library + ", that sets \"" +
+                                 std::string(FirstWord(Statement)) +
+                                 "\" before naming a material: not read here");
+        }
+    });
+}
+
+// A file names few material libraries; the importer reads each whole, each time it is named.
+constexpr std::size_t MaxMaterialLibraries = 16;
+
+// Each position ("v") makes at least one vertex, each face of n corners n - 2 triangles: the
+// importer's own arrays grow with the corners, three at most a triangle. The material libraries
+// are looked for as the importer looks: beside the file (the rest of the statement's line), else
+// the file's own name with "mtl" for "obj".
 void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
     uint64_t Positions = 0, Triangles = 0, Work = 0;
+    std::vector<std::string> Libraries;
     ForEachLine(File, [&](std::string_view Statement) {
         const std::string_view Word = FirstWord(Statement);
-        if (Word == "v") {
+        if (Word == "mtllib") {
+            std::string_view Rest = Statement.substr(Statement.find(Word) + Word.size());
+            while (!Rest.empty() && IsBlank(Rest.front()))
+                Rest.remove_prefix(1);
+            if (!Rest.empty() &&
+                std::find(Libraries.begin(), Libraries.end(), Rest) == Libraries.end()) {
+                if (Libraries.size() == MaxMaterialLibraries)
+                    RefuseMesh(File.Name(), "names more than " +
+                                                std::to_string(MaxMaterialLibraries) +
+                                                " material libraries");
+                Libraries.emplace_back(Rest);
+            }
+        } else if (Word == "v") {
             ++Positions;
         } else if (Word == "f") {
             const std::size_t Corners = WordsAfterFirst(Statement);
@@ -229,6 +287,20 @@ void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
     CheckLimits(File.Name(), Positions, Triangles, Limits);
     if (Triangles == 0)
         RefuseMesh(File.Name(), "has no triangles");
+    const AnsiString &Name = File.Name();
+    const std::size_t Slash = Name.find_last_of("/\\");
+    const std::string Folder = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
+    const std::string Shown = ShownName(Name, "obj");
+    for (const std::string &Library : Libraries) {
+        const std::string Beside = Folder.empty() ? Library : Folder + "/" + Library;
+        bool Exists = true;
+        try {
+            TRegularFile Found(Beside);
+        } catch (const Exception &) {
+            Exists = false;
+        }
+        CheckMaterialLibrary(Name, Exists ? Beside : Shown.substr(0, Shown.size() - 3) + "mtl");
+    }
 }
 
 // STL
@@ -808,7 +880,7 @@ private:
     void Check(const std::string &Json, bool InGlb) {
         if (JsonDepth(Json) > MaxJsonDepth)
             Refuse("has JSON nested deeper than " + std::to_string(MaxJsonDepth));
-        Document.Parse<rapidjson::kParseIterativeFlag>(Json.data(), Json.size());
+        Document.Parse(Json.data(), Json.size()); // recursing no deeper than JsonDepth allows
         if (Document.HasParseError()) {
             if (Document.GetErrorOffset() >= Json.size())
                 Refuse("is truncated: its glTF JSON ends early");

@@ -116,6 +116,26 @@ const TFailureCase FailureCases[] = {
     {"GltfNodeCycle",
      Bytes("cycle.gltf", GltfWithDataUri("[{\"children\":[1]},{\"children\":[0]}]")),
      "has glTF nodes in a cycle"},
+    // Material libraries the importer would write through a null material for (a texture or
+    // an anisotropy before any "newmtl"): the one named, the one it falls back to, the OBJ
+    // itself named as its library.
+    {"MtlTextureBeforeNewmtl",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "bad.mtl", "map_Kd x.png\nnewmtl x\n");
+         WriteBytes(Folder / "tri.obj", "mtllib bad.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         return Folder / "tri.obj";
+     },
+     "has a material library, "},
+    {"FallbackMtlAnisotropyBeforeNewmtl",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "tri.mtl", "aniso 1\nnewmtl x\n");
+         WriteBytes(Folder / "tri.obj", "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         return Folder / "tri.obj";
+     },
+     "tri.mtl, that sets \"aniso\" before naming a material: not read here"},
+    {"ObjNamedAsItsOwnMtl",
+     Bytes("self.obj", "mtllib self.obj\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
+     "self.obj, that sets \"mtllib\" before naming a material"},
     // A polygon the importer would take minutes to triangulate, and a face list cut short.
     {"ObjPolygonTooLarge", Bytes("large.obj", "v 0 0 0\n" + LargePolygon(40000, "f", 1)),
      "has polygons too large to triangulate"},
