@@ -40,6 +40,14 @@ std::string Cut(const std::string &Bytes, std::size_t Kept) {
 
 const std::uint64_t AtTheLimit = std::uint64_t(1) << 24;
 
+// Head, then Count copies of Text.
+std::string Repeated(const std::string &Text, int Count, const std::string &Head) {
+    std::string Made = Head;
+    for (int Copy = 0; Copy < Count; ++Copy)
+        Made += Text;
+    return Made;
+}
+
 // A face line of Corners corners, all at vertex Index, after its Head ("f", a PLY's count).
 std::string LargePolygon(int Corners, const std::string &Head, int Index) {
     std::string Text = Head;
@@ -136,6 +144,28 @@ const TFailureCase FailureCases[] = {
     {"ObjNamedAsItsOwnMtl",
      Bytes("self.obj", "mtllib self.obj\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
      "self.obj, that sets \"mtllib\" before naming a material"},
+    // Statements of a few bytes each for which the importer makes kilobytes.
+    {"ObjTooManyObjects", Bytes("many.obj", Repeated("o part\nf 1 2 3\n", 9000, "v 0 0 0\n")),
+     "has more than 8192 objects, groups and materials used"},
+    {"ObjTooManyMaterials",
+     [](const TFolder &Folder) {
+         std::string Text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+         for (int Material = 0; Material < 1100; ++Material)
+             Text += "usemtl m" + std::to_string(Material) + "\nf 1 2 3\n";
+         WriteBytes(Folder / "many.obj", Text);
+         return Folder / "many.obj";
+     },
+     "has more than 1024 materials"},
+    {"MtlTooManyMaterials",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "many.mtl", Repeated("newmtl m\nKd 1 0 0\n", 1100, ""));
+         WriteBytes(Folder / "tri.obj", "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         return Folder / "tri.obj";
+     },
+     "has more than 1024 materials"},
+    {"GltfTooManyNodes",
+     Bytes("many.gltf", GltfWithDataUri("[{\"mesh\":0}" + Repeated(",{}", 17000, "") + "]")),
+     "has more than 16384 glTF nodes"},
     // A polygon the importer would take minutes to triangulate, and a face list cut short.
     {"ObjPolygonTooLarge", Bytes("large.obj", "v 0 0 0\n" + LargePolygon(40000, "f", 1)),
      "has polygons too large to triangulate"},
