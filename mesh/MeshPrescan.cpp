@@ -849,7 +849,11 @@ private:
                         ? AccessorCounts[Index(Primitive, "indices", Accessors, What.c_str())]
                         : Corners;
                 const uint64_t Mode = Optional(Primitive, "mode", 4, What.c_str());
-                Vertices = SaturatingSum(Vertices, Corners);
+                // Each morph target is a copy of the vertices the importer makes.
+                const TJson &Targets = Member(Primitive, "targets", Empty);
+                Vertices = SaturatingSum(
+                    Vertices,
+                    SaturatingProduct(Corners, 1 + (Targets.IsArray() ? Targets.Size() : 0)));
                 if (Mode == 4)
                     Triangles = SaturatingSum(Triangles, Used / 3);
                 else if ((Mode == 5 || Mode == 6) && Used >= 3)

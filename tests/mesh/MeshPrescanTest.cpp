@@ -20,7 +20,8 @@ struct TFailureCase {
     const char *Name;
     // Makes the file in the folder; gives its name.
     std::function<std::string(const TFolder &)> Write;
-    const char *Reason; // in the message, after "The mesh <file> "
+    const char *Reason;                                 // in the message, after "The mesh <file> "
+    std::uint64_t MaxVertices = std::uint64_t(1) << 24; // SetMeshLimits' in the child
 };
 
 void PrintTo(const TFailureCase &Case, std::ostream *Stream) {
@@ -166,6 +167,17 @@ const TFailureCase FailureCases[] = {
     {"GltfTooManyNodes",
      Bytes("many.gltf", GltfWithDataUri("[{\"mesh\":0}" + Repeated(",{}", 17000, "") + "]")),
      "has more than 16384 glTF nodes"},
+    {"GltfMorphTargetsOverTheLimit",
+     [](const TFolder &Folder) {
+         std::string Json = GltfWithDataUri();
+         const std::string Primitive = "\"indices\":2,";
+         Json.insert(Json.find(Primitive),
+                     "\"targets\":[" + Repeated(",{\"POSITION\":0}", 6000, "{\"POSITION\":0}") +
+                         "],");
+         WriteBytes(Folder / "targets.gltf", Json);
+         return Folder / "targets.gltf";
+     },
+     "declares 18006 vertices, over the limit of 10000 (SetMeshLimits)", 10000},
     // A polygon the importer would take minutes to triangulate, and a face list cut short.
     {"ObjPolygonTooLarge", Bytes("large.obj", "v 0 0 0\n" + LargePolygon(40000, "f", 1)),
      "has polygons too large to triangulate"},
@@ -213,6 +225,7 @@ TEST_P(LoadMeshFileFailures, NamesTheFileAndTheReason) {
     const TFolder Folder;
     const std::string Path = Case.Write(Folder);
     const TFailure Result = TestSupport::InChild<TFailure>(20000, [&] {
+        SetMeshLimits(Case.MaxVertices, std::uint64_t(1) << 25);
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const long Resident = TestSupport::StatusKiB("VmRSS:");
         TFailure Failure;
