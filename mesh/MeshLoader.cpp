@@ -563,13 +563,7 @@ std::vector<std::unique_ptr<Assimp::BaseImporter>> KeepOnly(Assimp::Importer &Im
 TMeshData Load(const AnsiString &FileName) {
     TRegularFile File(FileName);
     const MeshDetail::TPrescan Found = MeshDetail::PrescanMeshFile(File, GLimits);
-    // The importer is chosen by the name's extension: the name it is given shows the format.
-    const std::string Extension = std::string(".") + Found.Extension;
-    std::string Shown = FileName;
-    if (Shown.size() < Extension.size() ||
-        !std::equal(Extension.begin(), Extension.end(), Shown.end() - Extension.size(),
-                    [](char A, char B) { return A == std::tolower(B & 0xFF); }))
-        Shown += Extension;
+    const std::string Shown = MeshDetail::ShownName(FileName, Found.Extension);
 
     Assimp::Importer Importer;
     const auto Others = KeepOnly(Importer, Found.Format);

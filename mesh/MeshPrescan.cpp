@@ -9,15 +9,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Tavrix {
 namespace MeshDetail {
+
+AnsiString ShownName(const AnsiString &FileName, const char *Extension) {
+    const std::string Ending = std::string(".") + Extension;
+    const bool Ends =
+        FileName.size() >= Ending.size() &&
+        std::equal(Ending.begin(), Ending.end(), FileName.end() - Ending.size(),
+                   [](char Lower, char Byte) { return Lower == std::tolower(Byte & 0xFF); });
+    return Ends ? FileName : FileName + Ending;
+}
 
 void RefuseMesh(const AnsiString &FileName, const AnsiString &Why) {
     throw Exception("The mesh " + FileName + " " + Why);
@@ -213,11 +224,76 @@ bool StartsWithObjStatement(const std::string &Text) {
 
 // Each position ("v") makes at least one vertex, each face of n corners n - 2 triangles: the
 // importer's own arrays grow with the corners, three at most a triangle.
+// A file names few material libraries; the importer reads each whole, each time it is named.
+constexpr std::size_t MaxMaterialLibraries = 16;
+// The importer makes a mesh and a node of some kilobytes for each object, group or change of
+// material (an OBJ's "o", "g", "usemtl", a text STL's "solid", a glTF's node and primitive), and
+// some 34 KiB for each OBJ material: a file of a few bytes each must not take gigabytes.
+constexpr uint64_t MaxMeshParts = 8192, MaxGltfNodes = 16384, MaxObjMaterials = 1024;
+
+void CheckCount(const AnsiString &Name, uint64_t Count, uint64_t Most, const char *What) {
+    if (Count > Most)
+        RefuseMesh(Name, "has more than " + std::to_string(Most) + " " + What);
+}
+
+// An MTL statement the importer reads into the current material, which is none before the first
+// "newmtl" of a library read before any "usemtl": a texture ("map_", "bump", "refl", "norm") or
+// "aniso" there makes it write through a null material. The importer looks at the first
+// character only, and at the second for "n".
+void CheckMaterialLibrary(const AnsiString &Name, const std::string &Library, uint64_t &Materials) {
+    std::unique_ptr<TRegularFile> File;
+    try {
+        File = std::make_unique<TRegularFile>(Library);
+    } catch (const Exception &) {
+        return; // the importer goes on without it
+    }
+    bool Named = false;
+    ForEachLine(*File, [&](std::string_view Statement) {
+        if (Statement.empty())
+            return;
+        const char First = Statement[0], Second = Statement.size() > 1 ? Statement[1] : '\0';
+        if ((First == 'n' || First == 'N') && Second == 'e') {
+            Named = true;
+            CheckCount(Name, ++Materials, MaxObjMaterials, "materials");
+        } else if (!Named && (First == 'a' || First == 'm' || First == 'b' || First == 'r' ||
+                              ((First == 'n' || First == 'N') && Second == 'o'))) {
+            RefuseMesh(Name, "has a material library, " + Library + ", that sets \"" +
+                                 std::string(FirstWord(Statement)) +
+                                 "\" before naming a material: not read here");
+        }
+    });
+}
+
+// Each position ("v") makes at least one vertex, each face of n corners n - 2 triangles: the
+// importer's own arrays grow with the corners, three at most a triangle. The material libraries
+// are looked for as the importer looks: beside the file (the rest of the statement's line), else
+// the file's own name with "mtl" for "obj".
 void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
-    uint64_t Positions = 0, Triangles = 0, Work = 0;
+    uint64_t Positions = 0, Triangles = 0, Work = 0, Parts = 0;
+    std::vector<std::string> Libraries, Materials;
     ForEachLine(File, [&](std::string_view Statement) {
         const std::string_view Word = FirstWord(Statement);
-        if (Word == "v") {
+        if (Word == "mtllib") {
+            std::string_view Rest = Statement.substr(Statement.find(Word) + Word.size());
+            while (!Rest.empty() && IsBlank(Rest.front()))
+                Rest.remove_prefix(1);
+            if (!Rest.empty() &&
+                std::find(Libraries.begin(), Libraries.end(), Rest) == Libraries.end()) {
+                if (Libraries.size() == MaxMaterialLibraries)
+                    RefuseMesh(File.Name(), "names more than " +
+                                                std::to_string(MaxMaterialLibraries) +
+                                                " material libraries");
+                Libraries.emplace_back(Rest);
+            }
+        } else if (Word == "o" || Word == "g" || Word == "usemtl") {
+            CheckCount(File.Name(), ++Parts, MaxMeshParts, "objects, groups and materials used");
+            const std::string_view Material = Statement.substr(Statement.find(Word) + Word.size());
+            if (Word == "usemtl" &&
+                std::find(Materials.begin(), Materials.end(), Material) == Materials.end()) {
+                Materials.emplace_back(Material);
+                CheckCount(File.Name(), Materials.size(), MaxObjMaterials, "materials");
+            }
+        } else if (Word == "v") {
             ++Positions;
         } else if (Word == "f") {
             const std::size_t Corners = WordsAfterFirst(Statement);
@@ -229,6 +305,22 @@ void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
     CheckLimits(File.Name(), Positions, Triangles, Limits);
     if (Triangles == 0)
         RefuseMesh(File.Name(), "has no triangles");
+    const AnsiString &Name = File.Name();
+    const std::size_t Slash = Name.find_last_of("/\\");
+    const std::string Folder = Slash == std::string::npos ? std::string() : Name.substr(0, Slash);
+    const std::string Shown = ShownName(Name, "obj");
+    uint64_t Defined = Materials.size(); // each name used and each defined makes one
+    for (const std::string &Library : Libraries) {
+        const std::string Beside = Folder.empty() ? Library : Folder + "/" + Library;
+        bool Exists = true;
+        try {
+            TRegularFile Found(Beside);
+        } catch (const Exception &) {
+            Exists = false;
+        }
+        CheckMaterialLibrary(Name, Exists ? Beside : Shown.substr(0, Shown.size() - 3) + "mtl",
+                             Defined);
+    }
 }
 
 // STL
@@ -241,12 +333,14 @@ uint64_t BinaryStlBytes(const std::string &Head) {
 
 // A text STL: three "vertex" statements a facet, and "endsolid" last (else it was cut short).
 void PrescanTextStl(TRegularFile &File, const TMeshLimits &Limits) {
-    uint64_t Corners = 0;
+    uint64_t Corners = 0, Solids = 0;
     std::string Last;
     ForEachLine(File, [&](std::string_view Statement) {
         const std::string_view Word = FirstWord(Statement);
         if (Word == "vertex")
             ++Corners;
+        else if (Word == "solid")
+            CheckCount(File.Name(), ++Solids, MaxMeshParts, "solids");
         if (!Word.empty())
             Last = Word;
     });
@@ -731,12 +825,14 @@ private:
         const TJson &Meshes = Array("meshes");
         const TJson &Accessors = Array("accessors");
         std::vector<std::pair<uint64_t, uint64_t>> Counts;
+        uint64_t AllPrimitives = 0;
         for (rapidjson::SizeType At = 0; At < Meshes.Size(); ++At) {
             const std::string What = "mesh " + std::to_string(At);
             const TJson &Primitives = Member(Meshes[At], "primitives", Empty);
             if (!Primitives.IsArray())
                 Refuse("has a glTF " + What + " without primitives");
             uint64_t Vertices = 0, Triangles = 0;
+            CheckCount(Name, AllPrimitives += Primitives.Size(), MaxMeshParts, "glTF primitives");
             for (const TJson &Primitive : Primitives.GetArray()) {
                 if (!Primitive.IsObject())
                     Refuse("has a glTF " + What + " whose primitive is not an object");
@@ -753,7 +849,11 @@ private:
                         ? AccessorCounts[Index(Primitive, "indices", Accessors, What.c_str())]
                         : Corners;
                 const uint64_t Mode = Optional(Primitive, "mode", 4, What.c_str());
-                Vertices = SaturatingSum(Vertices, Corners);
+                // Each morph target is a copy of the vertices the importer makes.
+                const TJson &Targets = Member(Primitive, "targets", Empty);
+                Vertices = SaturatingSum(
+                    Vertices,
+                    SaturatingProduct(Corners, 1 + (Targets.IsArray() ? Targets.Size() : 0)));
                 if (Mode == 4)
                     Triangles = SaturatingSum(Triangles, Used / 3);
                 else if ((Mode == 5 || Mode == 6) && Used >= 3)
@@ -763,6 +863,7 @@ private:
             Counts.emplace_back(Vertices, Triangles);
         }
         const TJson &Nodes = Array("nodes");
+        CheckCount(Name, Nodes.Size(), MaxGltfNodes, "glTF nodes");
         std::vector<int> Parents(Nodes.Size());
         for (const TJson &Node : Nodes.GetArray()) {
             const TJson &Children = Member(Node, "children", Empty);
@@ -808,7 +909,7 @@ private:
     void Check(const std::string &Json, bool InGlb) {
         if (JsonDepth(Json) > MaxJsonDepth)
             Refuse("has JSON nested deeper than " + std::to_string(MaxJsonDepth));
-        Document.Parse<rapidjson::kParseIterativeFlag>(Json.data(), Json.size());
+        Document.Parse(Json.data(), Json.size()); // recursing no deeper than JsonDepth allows
         if (Document.HasParseError()) {
             if (Document.GetErrorOffset() >= Json.size())
                 Refuse("is truncated: its glTF JSON ends early");

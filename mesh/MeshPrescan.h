@@ -25,8 +25,13 @@ struct TPrescan {
 // Finds the format of File (read from its start) by its content and checks the counts it
 // declares; an OBJ's, a text STL's and a glTF's are read whole for it. Throws Exception naming
 // the file and the reason when it is empty, of no format read here, declares more than Limits
-// allow, more than its bytes hold (truncated), or is damaged where the counts are declared.
+// allow, more than its bytes hold (truncated), is damaged where the counts are declared, or
+// (an OBJ) names a material library the importer would fail on.
 TPrescan PrescanMeshFile(TRegularFile &File, const TMeshLimits &Limits);
+
+// The name the importer is given for FileName of the format Extension ("obj", ...): it chooses
+// the importer by the name's end, so the name ends in the format's extension.
+AnsiString ShownName(const AnsiString &FileName, const char *Extension);
 
 // Throws Exception "The mesh <File> <Why>".
 [[noreturn]] void RefuseMesh(const AnsiString &FileName, const AnsiString &Why);

@@ -69,7 +69,9 @@ void SetMeshLimits(std::uint64_t MaxVertices, std::uint64_t MaxTriangles);
 // is, regular files only, by the names it gives them. Never shows a box. Throws Exception
 // naming the file and the reason: it does not exist or is not a regular file, it is empty, of
 // no format read here (its first bytes), over SetMeshLimits' limits, truncated, without
-// triangles, or the reader's own words.
+// triangles, or the reader's own words; or past the bounds that keep a small file's cost small
+// (8192 objects, groups and material changes, 1024 OBJ materials, 16384 glTF nodes, 8192 glTF
+// primitives, polygons whose corners squared add up to more than 2^30).
 TMeshData LoadMeshFile(const AnsiString &FileName);
 
 // Makes a GL texture (RGBA, mipmapped by GLU as the demo builds its own, GL's filters) for

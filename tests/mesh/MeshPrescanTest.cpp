@@ -20,7 +20,8 @@ struct TFailureCase {
     const char *Name;
     // Makes the file in the folder; gives its name.
     std::function<std::string(const TFolder &)> Write;
-    const char *Reason; // in the message, after "The mesh <file> "
+    const char *Reason;                                 // in the message, after "The mesh <file> "
+    std::uint64_t MaxVertices = std::uint64_t(1) << 24; // SetMeshLimits' in the child
 };
 
 void PrintTo(const TFailureCase &Case, std::ostream *Stream) {
@@ -39,6 +40,14 @@ std::string Cut(const std::string &Bytes, std::size_t Kept) {
 }
 
 const std::uint64_t AtTheLimit = std::uint64_t(1) << 24;
+
+// Head, then Count copies of Text.
+std::string Repeated(const std::string &Text, int Count, const std::string &Head) {
+    std::string Made = Head;
+    for (int Copy = 0; Copy < Count; ++Copy)
+        Made += Text;
+    return Made;
+}
 
 // A face line of Corners corners, all at vertex Index, after its Head ("f", a PLY's count).
 std::string LargePolygon(int Corners, const std::string &Head, int Index) {
@@ -116,6 +125,59 @@ const TFailureCase FailureCases[] = {
     {"GltfNodeCycle",
      Bytes("cycle.gltf", GltfWithDataUri("[{\"children\":[1]},{\"children\":[0]}]")),
      "has glTF nodes in a cycle"},
+    // Material libraries the importer would write through a null material for (a texture or
+    // an anisotropy before any "newmtl"): the one named, the one it falls back to, the OBJ
+    // itself named as its library.
+    {"MtlTextureBeforeNewmtl",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "bad.mtl", "map_Kd x.png\nnewmtl x\n");
+         WriteBytes(Folder / "tri.obj", "mtllib bad.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         return Folder / "tri.obj";
+     },
+     "has a material library, "},
+    {"FallbackMtlAnisotropyBeforeNewmtl",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "tri.mtl", "aniso 1\nnewmtl x\n");
+         WriteBytes(Folder / "tri.obj", "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         return Folder / "tri.obj";
+     },
+     "tri.mtl, that sets \"aniso\" before naming a material: not read here"},
+    {"ObjNamedAsItsOwnMtl",
+     Bytes("self.obj", "mtllib self.obj\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
+     "self.obj, that sets \"mtllib\" before naming a material"},
+    // Statements of a few bytes each for which the importer makes kilobytes.
+    {"ObjTooManyObjects", Bytes("many.obj", Repeated("o part\nf 1 2 3\n", 9000, "v 0 0 0\n")),
+     "has more than 8192 objects, groups and materials used"},
+    {"ObjTooManyMaterials",
+     [](const TFolder &Folder) {
+         std::string Text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+         for (int Material = 0; Material < 1100; ++Material)
+             Text += "usemtl m" + std::to_string(Material) + "\nf 1 2 3\n";
+         WriteBytes(Folder / "many.obj", Text);
+         return Folder / "many.obj";
+     },
+     "has more than 1024 materials"},
+    {"MtlTooManyMaterials",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "many.mtl", Repeated("newmtl m\nKd 1 0 0\n", 1100, ""));
+         WriteBytes(Folder / "tri.obj", "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         return Folder / "tri.obj";
+     },
+     "has more than 1024 materials"},
+    {"GltfTooManyNodes",
+     Bytes("many.gltf", GltfWithDataUri("[{\"mesh\":0}" + Repeated(",{}", 17000, "") + "]")),
+     "has more than 16384 glTF nodes"},
+    {"GltfMorphTargetsOverTheLimit",
+     [](const TFolder &Folder) {
+         std::string Json = GltfWithDataUri();
+         const std::string Primitive = "\"indices\":2,";
+         Json.insert(Json.find(Primitive),
+                     "\"targets\":[" + Repeated(",{\"POSITION\":0}", 6000, "{\"POSITION\":0}") +
+                         "],");
+         WriteBytes(Folder / "targets.gltf", Json);
+         return Folder / "targets.gltf";
+     },
+     "declares 18006 vertices, over the limit of 10000 (SetMeshLimits)", 10000},
     // A polygon the importer would take minutes to triangulate, and a face list cut short.
     {"ObjPolygonTooLarge", Bytes("large.obj", "v 0 0 0\n" + LargePolygon(40000, "f", 1)),
      "has polygons too large to triangulate"},
@@ -163,6 +225,7 @@ TEST_P(LoadMeshFileFailures, NamesTheFileAndTheReason) {
     const TFolder Folder;
     const std::string Path = Case.Write(Folder);
     const TFailure Result = TestSupport::InChild<TFailure>(20000, [&] {
+        SetMeshLimits(Case.MaxVertices, std::uint64_t(1) << 25);
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const long Resident = TestSupport::StatusKiB("VmRSS:");
         TFailure Failure;
