@@ -42,6 +42,11 @@ struct TX11Window final : TavrixWindow {
     XIC InputContext = nullptr;
     double Scale = 1; // Xft.dpi's when the window was made
     bool Maximized = false;
+    bool ReportedMaximized = false; // the kind of the last WM_SIZE: SIZE_MAXIMIZED or not
+    // Since the last change of _NET_WM_STATE: a resize that no maximise or restore explains
+    // (a window manager may resize before it changes the state); after one that changed the
+    // maximised state, whether its resize is still to come.
+    bool ResizedSinceState = false, ResizeAwaited = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
     // --- The core's (X11Backend.cpp, X11Events.cpp, GlContext.cpp) ----
     AnsiString Title;
