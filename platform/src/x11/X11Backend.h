@@ -103,19 +103,6 @@ TShiftState HeldX11Modifiers();
 // After a window is replaced or destroyed: its queued steps go nowhere.
 void ForgetWheelSteps(const TX11Window &Window);
 
-// GLX (GlContext.cpp).
-std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
-                                                  const PIXELFORMATDESCRIPTOR &Request);
-// The config's visual for the X window that a window's format needs; null with the cause
-// recorded.
-XVisualInfo *VisualOf(GLXFBConfig Config);
-TavrixRenderContext *CreateGlxContext(TX11Window &Window);
-bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context);
-void DeleteGlxContext(TavrixRenderContext *Context);
-// Empty, else why the interval cannot be had.
-std::string SetGlxSwapInterval(int Interval);
-int GlxSwapInterval();
-
 // --- Keys and message boxes (Keys.cpp, MessageBox.cpp) ---------------------------------------
 
 // Keys (Keys.cpp). The pump gives every event to XFilterEvent first (the input method's own,
@@ -155,6 +142,48 @@ void RunX11MessageBox(const TavrixTesting::TShownBox &Box);
 bool HandleBoxEvent(XEvent &Event);
 // Closes the boxes' font before the connection closes.
 void StopX11MessageBoxes();
+
+// The backend: one connection to the X server for the run.
+class TX11Backend final : public TWglBackend {
+public:
+    const char *Name() const override { return "x11"; }
+    bool VideoReady() const override { return X11().Server != nullptr; }
+    std::string StartDriver(const std::string &Driver) override;
+    void StopVideo() override;
+    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                          const AnsiString &Caption) override;
+    void DestroyFormWindow(HWND Window) override;
+    void ShowFormWindow(HWND Window) override;
+    TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
+    void WindowClientSize(HWND Window, int &Width, int &Height) override;
+    void SetWindowCaption(HWND Window, const AnsiString &Caption) override;
+    double WindowScale(HWND Window) override;
+    void WindowDrawableSize(HWND Window, int &Width, int &Height) override;
+    unsigned long NativeWindowId(HWND Window) override;
+    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                        bool Flipped) override;
+    TShiftState RealModifiers() override { return HeldX11Modifiers(); }
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void DropQueuedQuit() override { DropQuitSignal(); }
+    void RunMessageBox(const TavrixTesting::TShownBox &Box) override { RunX11MessageBox(Box); }
+    void PumpEvents(Clock::duration Timeout) override { PumpX11Events(Timeout); }
+    // GlContext.cpp
+    std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
+                                                   const PIXELFORMATDESCRIPTOR &Request) override;
+    TavrixRenderContext *CreateContext(TavrixWindow &Window) override;
+    bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) override;
+    void DeleteContext(TavrixRenderContext *Context) override;
+    std::string SetSwapInterval(int Interval) override;
+    int SwapInterval() override;
+    // X11Backend.cpp
+    void AdoptFormat(TavrixWindow &Window, std::unique_ptr<TFormatCandidate> Format) override;
+    void SwapWindow(TavrixWindow &Window) override;
+    bool IsShown(TavrixWindow &Window) override;
+    void HideWindow(TavrixWindow &Window) override;
+    void MaximizeWindow(TavrixWindow &Window) override;
+    void RestoreWindow(TavrixWindow &Window) override;
+};
 
 } // namespace TavrixDetail
 } // namespace Names
