@@ -462,30 +462,16 @@ void FitFrame(TX11Window &Window, bool Mapped) {
     if (Left + Right + Top + Bottom == 0)
         return;
     Window.FrameFitted = true;
-    TCustomForm &Form = *Window.Form;
-    const TFormResource &Resource = ResourceOf(Form);
-    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
-    // The frame is measured in device pixels, the form's sizes are logical.
-    const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.Scale); };
-    const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.Scale); };
+    const TX11Connection &X = X11();
     // With the default gravity the window manager puts the frame's corner at the place asked.
-    int X = Device(Form.Left()), Y = Device(Form.Top());
-    int OuterWidth =
-        GivenWidth ? Device(Resource.ClientWidth) + Left + Right : Device(Form.Width());
-    int OuterHeight =
-        GivenHeight ? Device(Resource.ClientHeight) + Top + Bottom : Device(Form.Height());
-    FitOnScreen(X, OuterWidth, 0, DisplayWidth(X11().Server, X11().Screen));
-    FitOnScreen(Y, OuterHeight, 0, DisplayHeight(X11().Server, X11().Screen));
-    const int Width = std::max(1, OuterWidth - Left - Right);
-    const int Height = std::max(1, OuterHeight - Top - Bottom);
-    PlaceWindow(Window, X, Y, Width, Height);
-    XFlush(X11().Server);
+    const TDeviceRect Client =
+        FitToFrame(*Window.Form, Window.Scale, {Left, Top, Right, Bottom},
+                   {0, 0, DisplayWidth(X.Server, X.Screen), DisplayHeight(X.Server, X.Screen)});
+    PlaceWindow(Window, Client.X, Client.Y, Client.Width, Client.Height);
+    XFlush(X.Server);
     // A window manager answers an unmapped window's request before the map that follows it.
-    if (Mapped && (Width != Window.DeviceWidth || Height != Window.DeviceHeight))
-        AwaitAnswer(Window, Width, Height);
-    if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, GivenWidth ? Logical(Width) + Logical(Left + Right) : Form.Width(),
-                     GivenHeight ? Logical(Height) + Logical(Top + Bottom) : Form.Height());
+    if (Mapped && (Client.Width != Window.DeviceWidth || Client.Height != Window.DeviceHeight))
+        AwaitAnswer(Window, Client.Width, Client.Height);
 }
 
 } // namespace TavrixDetail
