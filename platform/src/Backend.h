@@ -19,7 +19,7 @@
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input,
 //                     the count of make-current calls
 //   Scale.cpp         logical and device pixels, the scale of a DPI value and its bounds,
-//                     windows and boxes kept to the screen
+//                     windows and boxes kept to the screen, a shown window fitted to its frame
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
 //                     from the window system's text or (SendKey) the US layout's
 //   WglCalls.cpp      without Win32: the WGL calls of TavrixWin32.h, ShowWindow, MessageBoxA
