@@ -32,6 +32,7 @@ if [ "${1:-}" = --on-display ]; then
   run 55-overlay "$build/bench/imgui/overlay_bench"
   run 60-texture "$build/bench/texture/texture_bench"
   run 70-soak "$build/bench/process/process_bench" soak --seconds 60
+  run 75-headless "$build/bench/process/process_bench" headless --rounds 15
   run 80-storms "$build/bench/memory/storm_bench" --storms 10 --softpipe-storms 1
   run 90-mesh-load "$build/bench/mesh/mesh_library_bench"
   run 95-mesh-draw "$build/bench/mesh/mesh_draw_bench"
@@ -84,6 +85,7 @@ and rewrites this file. One benchmark by hand, after that build:
     tools/with-xvfb.sh build-bench/bench/process/process_bench costs
     tools/with-xvfb.sh build-bench/bench/process/process_bench spin
     tools/with-xvfb.sh build-bench/bench/process/process_bench soak
+    tools/with-xvfb.sh build-bench/bench/process/process_bench headless
     tools/with-xvfb.sh build-bench/bench/memory/storm_bench
     tools/with-xvfb.sh build-bench/bench/imgui/overlay_bench
     build-bench/bench/texture/texture_bench
@@ -105,6 +107,7 @@ the build draws its texture `tekstura.jpg`.
 | `process_bench costs` | the demo with one environment variable changed | the demo as it is, in the same rounds | 15 rounds of the pair in turn; the saving is the median of the rounds' differences. The message boxes' libraries, which the demo loads only when its first box opens, are priced on the bare SDL2 program linked with SDL2_ttf and fontconfig but never calling them, against the same program without. |
 | `process_bench spin` | the demo spinning | the freeglut baseline spinning | each alone, 5 s from a second after its first frame, 3 rounds in turn; CPU time of the whole process from `/proc/PID/stat`, frames and tick intervals from the swaps the stamp library counts, `VmRSS` and `VmHWM` from `/proc/PID/status` |
 | `process_bench soak` | the demo spinning for a minute | the freeglut baseline beside it | both at once, `VmRSS` read every second |
+| `process_bench headless` | `batch_render` (`bench/viewform/BatchRender.cpp`: the demo's form saving 1 or 50 frames as PNG pictures, then the end) on the headless backend, `TAVRIX_BACKEND=null`, with no `DISPLAY` | the same program on SDL's offscreen driver, `SDL_VIDEODRIVER=offscreen` | fork to exit, CPU time from `wait4`, 15 rounds of the two in turn; medians and the median of the rounds' ratios; the dynamic loader's `LD_DEBUG=files` tells whether libSDL2 is loaded |
 | `tick_bench` | the demo's form spinning by its 10 ms timer in the real message loop (`TavrixTesting::RunUntil`), 5 s | a bare loop in the same process drawing the same frame and sleeping with `clock_nanosleep` to 10 ms after each tick began | every swap seen by the before-swap hook; CPU time of the whole process per tick |
 | `demo_frame_bench` | `TForm1::RenderFrame`; a left-drag `WM_MOUSEMOVE` sent with `Perform` (turn, frame, swap) | the same GL calls issued bare on the form's own window and context; a bare `RenderFrame` | frame by frame in turn, medians; before timing it checks that the bare calls draw the demo's pixels |
 | `overlay_bench` | `RenderFrame` of a `TImGuiTavrix` with a small ImGui panel (a slider, two check boxes, a line of text), and the same form with its panel hidden; then the form idle for 5 s with its panel shown, and with a text field in use | `RenderFrame` of a `TTavrix` drawing the same scene (a lit 30 × 30 sphere, 870 × 500) | 20 blocks of 50 frames of each in turn, the order rotating; CPU time of the whole process (llvmpipe's threads included) per frame, medians; idle: CPU share and frames swapped in the real message loop |

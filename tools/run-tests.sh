@@ -12,7 +12,11 @@ tools/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=ON -DTAVRIX_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
 status=0
-tools/with-xvfb.sh ctest --test-dir build --output-on-failure --timeout 300 || status=1
+# Four tests at a time, also on 2 cores: those that open windows take turns on the display
+# (their RESOURCE_LOCK), the others run beside them. The plain pass on 2 cores: 225 s one at a
+# time, 184 s two, 164 s four.
+jobs=4
+tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 || status=1
 
 # The sanitizers' options and suppressions reach the tests through CTest (CMakeLists.txt).
 # Benchmarks measure nothing useful under a sanitizer. The package tests (their own builds of
@@ -25,7 +29,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=
   -DTAVRIX_BUILD_BENCH=OFF -DTAVRIX_SANITIZE=ON -DTAVRIX_BUILD_PACKAGE_TESTS=OFF \
   -DTAVRIX_BUILD_HEADER_TESTS=OFF ${models:+"-DTAVRIX_ASSIMP_MODELS=$models"}
 cmake --build build-asan -j"$(nproc)"
-tools/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --timeout 300 || status=1
+tools/with-xvfb.sh ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 300 || status=1
 
 tools/run-windows-tests.sh --timeout 300 || status=1
 exit "$status"

@@ -18,16 +18,22 @@
 //                                        sampled every second
 //   process_bench phases [--rounds N] NAME=VALUE...
 //                                        the demo's phases as it is and with those variables
+//   process_bench headless [--rounds N]  a batch job without a display (bench/viewform/
+//                                        BatchRender.cpp) on the headless backend against SDL's
+//                                        offscreen driver: start-up to the first saved frame,
+//                                        50 frames, and whether SDL's library is mapped
 //
 // Every comparison runs its programs in turn, round after round (the order reversed every other
 // round), and reports medians, so that the machine's other work falls on both alike.
 #include "BenchReport.h"
 #include "FrameStamp.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +104,7 @@ public:
             unlink(File.c_str());
         rmdir(FFolder.c_str());
     }
+    const std::string &Folder() const { return FFolder; }
     std::string File(const std::string &Name) {
         FFiles.push_back(FFolder + "/" + Name);
         return FFiles.back();
@@ -856,6 +863,119 @@ void Phases(int Rounds, const TEnvironment &Changes) {
                                MedianDifference(Starts[0], Starts[1])));
 }
 
+// --- without a display ----------------------------------------------------------------------
+
+// A batch job's whole process: fork to exit, and the CPU time of all its threads.
+struct TBatch {
+    double WallMs = 0, CpuMs = 0;
+};
+
+// The two ways of running without a display, as a user asks for them.
+const std::pair<const char *, TEnvironment> HeadlessWays[] = {
+    {"headless backend (`TAVRIX_BACKEND=null`)", {{"TAVRIX_BACKEND", "null"}}},
+    {"SDL's offscreen driver (`SDL_VIDEODRIVER=offscreen`)", {{"SDL_VIDEODRIVER", "offscreen"}}},
+};
+
+// batch_render of Frames frames from the demo's folder, no display in its environment (and no
+// stamp library: it swaps nothing); exits the benchmark when it fails.
+TBatch BatchOnce(const TEnvironment &Way, int Frames, const TEnvironment &More = {}) {
+    TEnvironment Changes = Way;
+    Changes.insert(Changes.end(), More.begin(), More.end());
+    Changes.emplace_back("DISPLAY", std::nullopt);
+    Changes.emplace_back("WAYLAND_DISPLAY", std::nullopt);
+    const std::vector<std::string> Environment = ChildEnvironment(Changes);
+    std::vector<char *> Envp;
+    for (const std::string &Entry : Environment)
+        Envp.push_back(const_cast<char *>(Entry.c_str()));
+    Envp.push_back(nullptr);
+    const std::string Count = std::to_string(Frames), Folder = Scratch->Folder();
+    char *Argv[] = {const_cast<char *>(BATCH_RENDER), const_cast<char *>(Count.c_str()),
+                    const_cast<char *>(Folder.c_str()), nullptr};
+    const std::uint64_t Started = Now();
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int Null = open("/dev/null", O_RDWR);
+        dup2(Null, STDIN_FILENO);
+        dup2(Null, STDOUT_FILENO);
+        if (!std::getenv("TAVRIX_BENCH_VERBOSE"))
+            dup2(Null, STDERR_FILENO);
+        if (chdir(DEMO_FOLDER) == 0)
+            execve(BATCH_RENDER, Argv, Envp.data());
+        _exit(127);
+    }
+    int Status = 0;
+    rusage Usage{};
+    wait4(Pid, &Status, 0, &Usage);
+    TBatch Batch;
+    Batch.WallMs = static_cast<double>(Now() - Started) / 1e6;
+    const auto Ms = [](const timeval &Time) { return Time.tv_sec * 1e3 + Time.tv_usec / 1e3; };
+    Batch.CpuMs = Ms(Usage.ru_utime) + Ms(Usage.ru_stime);
+    for (int Frame = 0; Frame < Frames; ++Frame)
+        unlink((Folder + "/frame" + std::to_string(Frame) + ".png").c_str());
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+        std::fprintf(stderr, "batch_render failed (%s)\n", Way.front().first.c_str());
+        std::exit(1);
+    }
+    return Batch;
+}
+
+// Whether the run loads libSDL2, as the dynamic loader tells its files.
+bool LoadsSdl(const TEnvironment &Way) {
+    BatchOnce(Way, 1, {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", Scratch->Folder() + "/loader"}});
+    bool Found = false;
+    // The loader adds the process id to the name it was given.
+    if (DIR *Folder = opendir(Scratch->Folder().c_str())) {
+        while (const dirent *Entry = readdir(Folder)) {
+            const std::string Path = Scratch->Folder() + "/" + Entry->d_name;
+            if (std::string(Entry->d_name).rfind("loader.", 0) != 0)
+                continue;
+            std::ifstream In(Path);
+            for (std::string Line; std::getline(In, Line);)
+                Found = Found || Line.find("file=libSDL2-2.0") != std::string::npos;
+            unlink(Path.c_str());
+        }
+        closedir(Folder);
+    }
+    return Found;
+}
+
+void Headless(int Rounds) {
+    std::string Text = "### Without a display: the headless backend against SDL's offscreen "
+                       "driver\n\n";
+    Text += Format("`batch_render` (the demo's form: N frames, each saved as a PNG picture, then "
+                   "the end), fork to exit with no `DISPLAY`, %d rounds of the two in turn; "
+                   "medians, and the median of the rounds' ratios.\n\n"
+                   "| frames | way | wall ms | CPU ms | wall / SDL's | CPU / SDL's |\n"
+                   "| ---: | --- | ---: | ---: | ---: | ---: |\n",
+                   Rounds);
+    for (const int Frames : {1, 50}) {
+        std::vector<TBatch> Batches[2];
+        for (int Round = 0; Round < Rounds; ++Round)
+            for (int Turn = 0; Turn < 2; ++Turn) {
+                const int Which = Round % 2 ? 1 - Turn : Turn;
+                Batches[Which].push_back(BatchOnce(HeadlessWays[Which].second, Frames));
+            }
+        std::vector<double> Wall[2], Cpu[2], WallRatios, CpuRatios;
+        for (int Round = 0; Round < Rounds; ++Round) {
+            for (int Which = 0; Which < 2; ++Which) {
+                Wall[Which].push_back(Batches[Which][Round].WallMs);
+                Cpu[Which].push_back(Batches[Which][Round].CpuMs);
+            }
+            WallRatios.push_back(Batches[0][Round].WallMs / Batches[1][Round].WallMs);
+            CpuRatios.push_back(Batches[0][Round].CpuMs / Batches[1][Round].CpuMs);
+        }
+        Text += Format("| %d | %s | %.1f | %.1f | %.2f | %.2f |\n", Frames, HeadlessWays[0].first,
+                       Median(Wall[0]), Median(Cpu[0]), Median(WallRatios), Median(CpuRatios));
+        Text += Format("| %d | %s | %.1f | %.1f | 1 | 1 |\n", Frames, HeadlessWays[1].first,
+                       Median(Wall[1]), Median(Cpu[1]));
+    }
+    Text += Format("\nlibSDL2 loaded: headless backend %s, SDL's offscreen driver %s.\n\n",
+                   LoadsSdl(HeadlessWays[0].second) ? "yes" : "no",
+                   LoadsSdl(HeadlessWays[1].second) ? "yes" : "no");
+    BenchReport::Append(Text);
+}
+
 int Option(int Argc, char **Argv, const char *Name, int Default) {
     for (int At = 2; At + 1 < Argc; ++At)
         if (std::strcmp(Argv[At], Name) == 0)
@@ -885,6 +1005,8 @@ int main(int Argc, char **Argv) {
         Spin(Rounds ? Rounds : 3, Seconds ? Seconds : 5);
     else if (Command == "soak")
         Soak(Seconds ? Seconds : 60);
+    else if (Command == "headless")
+        Headless(Rounds ? Rounds : 15);
     else if (Command == "phases") {
         TEnvironment Changes;
         for (int At = 2; At < Argc; ++At)
@@ -893,7 +1015,8 @@ int main(int Argc, char **Argv) {
                                      std::string(Equals + 1));
         Phases(Rounds ? Rounds : 15, Changes);
     } else {
-        std::fprintf(stderr, "usage: process_bench startup|compiles|costs|spin|soak [--rounds N] "
+        std::fprintf(stderr, "usage: process_bench startup|compiles|costs|spin|soak|headless "
+                             "[--rounds N] "
                              "[--seconds S]\n       process_bench phases [--rounds N] "
                              "NAME=VALUE...\n");
         return 2;

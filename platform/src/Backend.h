@@ -21,7 +21,7 @@
 //   Testing.cpp       the testing header: box answerer, before-swap hook, logs, sent input,
 //                     the count of make-current calls
 //   Scale.cpp         logical and device pixels, the scale of a DPI value and its bounds,
-//                     windows and boxes kept to the screen
+//                     windows and boxes kept to the screen, a shown window fitted to its frame
 //   KeyCharacters.cpp the characters of a key-down as TranslateMessage makes them, UTF-16,
 //                     from the window system's text or (SendKey) the US layout's
 //   Clipboard.cpp     TClipboard over the backend's clipboard: the text made valid UTF-8
@@ -446,6 +446,19 @@ double ScaleOfDpi(double Dpi);
 // spans Size pixels from Start: one larger than the screen gets the screen's size and place.
 // Windows on every backend are made no larger than their screen. Size 0 (unknown): as it is.
 void FitOnScreen(int &Place, int &Extent, int Start, int Size);
+// A rectangle in device pixels; a window manager's frame as its four widths.
+struct TDeviceRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+struct TFrameWidths {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// The fit of a shown form's window to the frame the window manager put around it: the frame's
+// corner at the form's place, the outer size the form's (its resource's client size, where it
+// gives one, widened by the frame), kept to Screen; returns that corner and the client size
+// inside (at least 1). Where the resource gives a client size, the form learns the outer size.
+TDeviceRect FitToFrame(TCustomForm &Form, double Scale, const TFrameWidths &Frame,
+                       const TDeviceRect &Screen);
 // The scale, at most Scale and at least 1, at which a box that is Width x Height device pixels
 // at Scale fits on a screen of ScreenWidth x ScreenHeight: Scale where it fits, else one that
 // leaves a tenth of the screen for the font's hinting at the smaller size.
@@ -528,6 +541,44 @@ void RunBoxLoop(const TavrixTesting::TShownBox &Box, bool &Dismissed);
 // Whether the box's font library (FontWhyNot: its load's result) and fontconfig are loaded; where
 // not, records "Message box font: <the cause>". Fontconfig is tried only after the font library.
 bool BoxFontLoaded(const std::string &FontWhyNot);
+// The boxes' font of a backend that draws them, TFont its font library's type: opened at the
+// size the boxes ask (their scaled one), afresh for another size, and tried once: a failure
+// stays until Forget (the video stops).
+template <class TFont> class TBoxFontCache {
+public:
+    using TOpen = TFont *(*)(int Pixels); // the font at the size, else null with the cause recorded
+    using TClose = void (*)(TFont *Font);
+    constexpr TBoxFontCache(TOpen Open, TClose Close) : FOpen(Open), FClose(Close) {}
+    // The size in pixels that the boxes ask from now on.
+    void SetPixels(int Pixels) { FPixels = Pixels; }
+    // The font at that size; null without one.
+    TFont *Get() {
+        if (FFont && FOpenPixels != FPixels)
+            Forget();
+        if (!FFont && !FTried) {
+            FTried = true;
+            FFont = FOpen(FPixels);
+            FOpenPixels = FPixels;
+        }
+        return FFont;
+    }
+    // The font open now, null for none; opens nothing.
+    TFont *Current() const { return FFont; }
+    // Closes the font; the next Get tries again.
+    void Forget() {
+        if (FFont)
+            FClose(FFont);
+        FFont = nullptr;
+        FTried = false;
+    }
+
+private:
+    TOpen FOpen;
+    TClose FClose;
+    TFont *FFont = nullptr;
+    int FPixels = 0, FOpenPixels = 0;
+    bool FTried = false;
+};
 
 // A library loaded at run time, never linked, so that runs which do not need it never load it,
 // and the table of its calls: a struct of the library's functions under their own names, which

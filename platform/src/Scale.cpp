@@ -34,6 +34,31 @@ void FitOnScreen(int &Place, int &Extent, int Start, int Size) {
     Place = Start;
 }
 
+TDeviceRect FitToFrame(TCustomForm &Form, double Scale, const TFrameWidths &Frame,
+                       const TDeviceRect &Screen) {
+    const TFormResource &Resource = ResourceOf(Form);
+    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
+    // The frame is measured in device pixels, the form's sizes are logical.
+    const auto Device = [Scale](int Logical) { return DevicePixels(Logical, Scale); };
+    const auto Logical = [Scale](int Pixels) { return LogicalPixels(Pixels, Scale); };
+    TDeviceRect Outer{Device(Form.Left()), Device(Form.Top()),
+                      GivenWidth ? Device(Resource.ClientWidth) + Frame.Left + Frame.Right
+                                 : Device(Form.Width()),
+                      GivenHeight ? Device(Resource.ClientHeight) + Frame.Top + Frame.Bottom
+                                  : Device(Form.Height())};
+    FitOnScreen(Outer.X, Outer.Width, Screen.X, Screen.Width);
+    FitOnScreen(Outer.Y, Outer.Height, Screen.Y, Screen.Height);
+    const TDeviceRect Client{Outer.X, Outer.Y, std::max(1, Outer.Width - Frame.Left - Frame.Right),
+                             std::max(1, Outer.Height - Frame.Top - Frame.Bottom)};
+    if (GivenWidth || GivenHeight)
+        SetOuterSize(Form,
+                     GivenWidth ? Logical(Client.Width) + Logical(Frame.Left + Frame.Right)
+                                : Form.Width(),
+                     GivenHeight ? Logical(Client.Height) + Logical(Frame.Top + Frame.Bottom)
+                                 : Form.Height());
+    return Client;
+}
+
 double ScaleToFit(double Scale, int Width, int Height, int ScreenWidth, int ScreenHeight) {
     const bool Wide = ScreenWidth > 0 && Width > ScreenWidth;
     const bool Tall = ScreenHeight > 0 && Height > ScreenHeight;

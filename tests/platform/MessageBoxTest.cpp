@@ -76,16 +76,18 @@ TEST_F(MessageBoxTest, WindowsBoxTellsItsOwnerAndCaption) {
 
 // A handler may destroy the box's owner while the box is open (here the answerer, which runs on
 // every turn of the box's loop): the box closes as ever, and nothing touches the owner after.
-TEST_F(MessageBoxTest, TheOwnerDestroyedWhileItsBoxIsOpenIsLeftAlone) {
-    const std::string Title = "Właściciel znika";
+// BoxSeen tells whether the box titled Title is seen, BoxGone waits until it is not.
+void ExpectTheOwnerDestroyedWhileItsBoxIsOpenLeftAlone(const std::string &Title,
+                                                       const std::function<bool()> &BoxSeen,
+                                                       const std::function<bool()> &BoxGone) {
     auto Owner = TestSupport::MakeForm<TRecordingForm>();
     Owner->Show();
     bool Destroyed = false;
     const Clock::time_point Asked = Clock::now();
-    AnswerWith([&](const TShownBox &) {
+    TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
         if (Destroyed || Clock::now() - Asked >= EventTimeout)
             return true;
-        if (!XTools::VisibleWindowsNamed(Title).empty()) {
+        if (BoxSeen()) {
             Owner.reset();
             Destroyed = true;
         }
@@ -93,14 +95,19 @@ TEST_F(MessageBoxTest, TheOwnerDestroyedWhileItsBoxIsOpenIsLeftAlone) {
     });
     EXPECT_EQ(MessageBoxA(Owner->Handle(), "Tekst", Title.c_str(), MB_OK), IDOK);
     EXPECT_TRUE(Destroyed) << "the box did not open";
-    EXPECT_TRUE(XTools::VisibleWindowsNamed(Title).empty());
+    EXPECT_TRUE(BoxGone());
 }
 
-// Pixels of the information icon's blue disc in the window.
-int IconBluePixels(unsigned long Window) {
-    return XTools::CountPixels(Window, [](unsigned char R, unsigned char G, unsigned char B) {
-        return B > 150 && R < 80 && G < 140;
-    });
+TEST_F(MessageBoxTest, TheOwnerDestroyedWhileItsBoxIsOpenIsLeftAlone) {
+    const std::string Title = "Właściciel znika";
+    ExpectTheOwnerDestroyedWhileItsBoxIsOpenLeftAlone(
+        Title, [&] { return !XTools::VisibleWindowsNamed(Title).empty(); },
+        [&] { return XTools::VisibleWindowsNamed(Title).empty(); });
+}
+
+// A pixel of the information icon's blue disc.
+bool IsIconBlue(unsigned char R, unsigned char G, unsigned char B) {
+    return B > 150 && R < 80 && G < 140;
 }
 
 struct TIconCase {
@@ -109,32 +116,43 @@ struct TIconCase {
     bool Icon;
 };
 
-const TIconCase IconCases[] = {
-    {"information", MB_ICONINFORMATION, true},
-    {"information with OK", MB_ICONINFORMATION | MB_OK, true},
-    {"plain", MB_OK, false},
-};
-
-TEST_F(MessageBoxTest, TheInformationStyleShowsTheInformationIcon) {
-    for (const TIconCase &Case : IconCases) {
+// A box of each style, and the information icon in it where its style asks for it. BluePixels
+// counts the icon's pixels in the box seen, -1 while none is seen; AfterEach follows each box.
+void ExpectTheIconOfEachStyle(const std::function<int()> &BluePixels,
+                              const std::function<void()> &AfterEach) {
+    const TIconCase Cases[] = {
+        {"information", MB_ICONINFORMATION, true},
+        {"information with OK", MB_ICONINFORMATION | MB_OK, true},
+        {"plain", MB_OK, false},
+    };
+    for (const TIconCase &Case : Cases) {
         SCOPED_TRACE(Case.Why);
         int Blue = -1;
         const Clock::time_point Asked = Clock::now();
-        // Asked before the window opens, then on every turn of the box's loop.
+        // Asked before the window opens, then on every turn of the box's loop; a box without
+        // the icon is looked at for a second, as its first frames may not be drawn yet.
         TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
-            const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed("Ikona");
-            if (!Boxes.empty())
-                Blue = IconBluePixels(Boxes[0]);
+            Blue = BluePixels();
             return Blue > 0 || (Blue == 0 && Clock::now() - Asked > std::chrono::seconds(1)) ||
                    Clock::now() - Asked >= EventTimeout;
         });
         MessageBoxA(nullptr, "Wersje", "Ikona", Case.Style);
-        ASSERT_GE(Blue, 0) << "no screenshot of the box";
+        ASSERT_GE(Blue, 0) << "the box was not seen";
         if (Case.Icon)
             EXPECT_GT(Blue, 400); // a disc 32 pixels across
         else
             EXPECT_EQ(Blue, 0);
+        AfterEach();
     }
+}
+
+TEST_F(MessageBoxTest, TheInformationStyleShowsTheInformationIcon) {
+    ExpectTheIconOfEachStyle(
+        [] {
+            const std::vector<unsigned long> Boxes = XTools::VisibleWindowsNamed("Ikona");
+            return Boxes.empty() ? -1 : XTools::CountPixels(Boxes[0], IsIconBlue);
+        },
+        [] {});
 }
 
 // A viewer's context behind an open box, on either SDL driver and natively: while the box is seen
@@ -304,33 +322,24 @@ protected:
 };
 
 TEST_F(MessageBoxOnWaylandTest, TheInformationStyleShowsTheInformationIcon) {
-    for (const TIconCase &Case : IconCases) {
-        SCOPED_TRACE(Case.Why);
-        int Blue = -1;
-        const Clock::time_point Asked = Clock::now();
-        // Asked before the window opens, then on every turn of the box's loop.
-        TavrixTesting::SetBoxAnswerer([&](const TShownBox &) {
+    ExpectTheIconOfEachStyle(
+        [] {
             const XTools::TScreenshot Shot = Desktop();
             const TestSupport::TSeenBox Seen = TestSupport::SeenBox(Shot);
-            if (Seen.Seen()) {
-                Blue = 0;
-                for (int Y = Seen.Area.Y; Y < Seen.Area.Y + Seen.Area.Height; ++Y)
-                    for (int X = Seen.Area.X; X < Seen.Area.X + Seen.Area.Width; ++X) {
-                        const unsigned char *Pixel = &Shot.Rgb[(size_t(Y) * Shot.Width + X) * 3];
-                        Blue += Pixel[2] > 150 && Pixel[0] < 80 && Pixel[1] < 140;
-                    }
-            }
-            return Blue >= 0 || Clock::now() - Asked >= EventTimeout;
+            if (!Seen.Seen())
+                return -1;
+            int Blue = 0;
+            for (int Y = Seen.Area.Y; Y < Seen.Area.Y + Seen.Area.Height; ++Y)
+                for (int X = Seen.Area.X; X < Seen.Area.X + Seen.Area.Width; ++X) {
+                    const unsigned char *Pixel = &Shot.Rgb[(size_t(Y) * Shot.Width + X) * 3];
+                    Blue += IsIconBlue(Pixel[0], Pixel[1], Pixel[2]);
+                }
+            return Blue;
+        },
+        [] {
+            TestSupport::InstallDefaultBoxAnswerer();
+            EXPECT_TRUE(BoxGone());
         });
-        MessageBoxA(nullptr, "Wersje", "Ikona", Case.Style);
-        ASSERT_GE(Blue, 0) << "no box on weston's desktop";
-        if (Case.Icon)
-            EXPECT_GT(Blue, 400); // a disc 32 pixels across
-        else
-            EXPECT_EQ(Blue, 0);
-        TestSupport::InstallDefaultBoxAnswerer();
-        EXPECT_TRUE(BoxGone());
-    }
 }
 
 // Dismisses the box seen on the desktop the way a user would: a shell command.
@@ -372,22 +381,8 @@ TEST_F(MessageBoxOnWaylandTest, TheViewersContextStaysCurrentBehindTheBox) {
 
 // As on X11: a handler destroys the box's owner while the box is open.
 TEST_F(MessageBoxOnWaylandTest, TheOwnerDestroyedWhileItsBoxIsOpenIsLeftAlone) {
-    auto Owner = TestSupport::MakeForm<TRecordingForm>();
-    Owner->Show();
-    bool Destroyed = false;
-    const Clock::time_point Asked = Clock::now();
-    AnswerWith([&](const TShownBox &) {
-        if (Destroyed || Clock::now() - Asked >= EventTimeout)
-            return true;
-        if (Box().Seen()) {
-            Owner.reset();
-            Destroyed = true;
-        }
-        return false;
-    });
-    EXPECT_EQ(MessageBoxA(Owner->Handle(), "Tekst", "Właściciel znika", MB_OK), IDOK);
-    EXPECT_TRUE(Destroyed) << "the box did not open";
-    EXPECT_TRUE(BoxGone());
+    ExpectTheOwnerDestroyedWhileItsBoxIsOpenLeftAlone(
+        "Właściciel znika", [] { return Box().Seen(); }, BoxGone);
 }
 
 class ModalBoxTest : public ShownFormTest {

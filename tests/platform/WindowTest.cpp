@@ -170,6 +170,28 @@ TEST_F(ShownWindowTest, WindowManagersMaximiseAndRestoreArriveAsSystemCommandsBe
     EXPECT_EQ(ClientSize(), Normal);
 }
 
+#ifdef TAVRIX_BACKEND_X11
+TEST_F(ShownWindowTest, MaximiseToldAfterItsResizeSendsTheSizeAgainAfterTheCommand) {
+    // A window manager that resizes before it changes the state: the resize, then the state
+    // written on the window as such a window manager writes it.
+    Xdotool("windowsize --sync " + Id(Window) + " 500 350");
+    ASSERT_TRUE(WaitFor([this] { return ClientSize() == (TSize{500, 350}); }));
+    Form->Messages.clear();
+    ASSERT_TRUE(XTools::Run(std::string(TAVRIX_SET_WINDOW_STATE) + " " + Id(Window) +
+                            " _NET_WM_STATE_MAXIMIZED_VERT _NET_WM_STATE_MAXIMIZED_HORZ")
+                    .Succeeded);
+    ASSERT_TRUE(WaitFor([this] { return Form->Received(WM_SYSCOMMAND); }));
+    const int Maximize = IndexOf(
+        Form->Messages, [](const TMessage &Message) { return IsSysCommand(Message, SC_MAXIMIZE); });
+    ASSERT_GE(Maximize, 0);
+    const auto Size = std::find_if(Form->Messages.begin() + Maximize, Form->Messages.end(),
+                                   [](const TMessage &Message) { return Message.Msg == WM_SIZE; });
+    ASSERT_NE(Size, Form->Messages.end()) << "no size after the command";
+    EXPECT_EQ(Size->WParam, SIZE_MAXIMIZED);
+    EXPECT_EQ(SizeOf(*Size), (TSize{500, 350}));
+}
+#endif
+
 TEST_F(ShownWindowTest, MinimisedWindowPaintsAgainWhenRestored) {
     Xdotool("windowminimize --sync " + Id(Window));
     ASSERT_TRUE(WaitFor([this] {

@@ -58,11 +58,6 @@ struct TTtfCalls {
 TLoadedLibrary GTtfLibrary("libSDL2_ttf-2.0.so.0", false);
 TTtfCalls GTtf;
 
-TTF_Font *GFont = nullptr;
-int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
-int GOpenFontPixels = 0; // the size of GFont
-bool GFontTried = false; // once a font failed, the boxes go without until the video stops
-
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian), which covers Polish letters.
 std::string SansSerifFile() {
     const TFontconfigCalls &Fc = FontconfigCalls();
@@ -83,26 +78,20 @@ std::string SansSerifFile() {
     return Path;
 }
 
-// Null when there is none: the box is drawn without its texts then. A box of another scale
-// opens the font afresh at its size.
+TTF_Font *OpenFont(int Pixels) {
+    if (!BoxFontLoaded(GTtfLibrary.Load(GTtf)))
+        return nullptr;
+    if (!GTtf.TTF_WasInit() && GTtf.TTF_Init() != 0)
+        return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
+    TTF_Font *Font = GTtf.TTF_OpenFont(SansSerifFile().c_str(), Pixels);
+    return Font ? Font : Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
+}
+
+TBoxFontCache<TTF_Font> GFont(OpenFont, [](TTF_Font *Font) { GTtf.TTF_CloseFont(Font); });
+
+// Null when there is none: the box is drawn without its texts then.
 TTF_Font *Font() {
-    if (GFont && GOpenFontPixels != GFontPixels) {
-        GTtf.TTF_CloseFont(GFont);
-        GFont = nullptr;
-        GFontTried = false;
-    }
-    if (!GFont && !GFontTried) {
-        GFontTried = true;
-        if (!BoxFontLoaded(GTtfLibrary.Load(GTtf)))
-            return nullptr;
-        if (!GTtf.TTF_WasInit() && GTtf.TTF_Init() != 0)
-            return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
-        GFont = GTtf.TTF_OpenFont(SansSerifFile().c_str(), GFontPixels);
-        GOpenFontPixels = GFontPixels;
-        if (!GFont)
-            return Failure<TTF_Font *>(nullptr, "Message box font", TTF_GetError());
-    }
-    return GFont;
+    return GFont.Get();
 }
 
 // The text's size in pixels; false without a font.
@@ -142,7 +131,7 @@ public:
             return;
         }
         const auto LayOut = [&Box](double Scale) {
-            GFontPixels = BoxFontPixels(Scale);
+            GFont.SetPixels(BoxFontPixels(Scale));
             TTF_Font *F = Font();
             return LayOutBox(Box, Scale, F ? GTtf.TTF_FontLineSkip(F) : 0,
                              [](const std::string &Line) {
@@ -312,12 +301,9 @@ void TSdl2Backend::RunMessageBox(const TavrixTesting::TShownBox &Shown) {
 }
 
 void StopMessageBoxes() {
-    GFontTried = false;
+    GFont.Forget();
     if (!GTtfLibrary.Loaded())
-        return; // no box loaded SDL2_ttf: it has neither font nor state
-    if (GFont)
-        GTtf.TTF_CloseFont(GFont);
-    GFont = nullptr;
+        return; // no box loaded SDL2_ttf: it has no state
     if (GTtf.TTF_WasInit())
         GTtf.TTF_Quit();
 }

@@ -208,25 +208,11 @@ void FitFrame(TSdlWindow &Window) {
         Top + Left + Bottom + Right == 0)
         return;
     Window.FrameFitted = true;
-    TCustomForm &Form = *Window.Form;
-    const TFormResource &Resource = ResourceOf(Form);
-    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
-    // The frame is measured in device pixels, the form's sizes are logical.
-    const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.OwnScale); };
-    const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.OwnScale); };
-    int X = Device(Form.Left()), Y = Device(Form.Top());
-    int OuterWidth =
-        GivenWidth ? Device(Resource.ClientWidth) + Left + Right : Device(Form.Width());
-    int OuterHeight =
-        GivenHeight ? Device(Resource.ClientHeight) + Top + Bottom : Device(Form.Height());
-    FitWindowOnScreen(X, Y, OuterWidth, OuterHeight);
-    const int Width = SDL_max(1, OuterWidth - Left - Right);
-    const int Height = SDL_max(1, OuterHeight - Top - Bottom);
-    SDL_SetWindowSize(Window.Sdl, Width, Height);
-    SDL_SetWindowPosition(Window.Sdl, X + Left, Y + Top);
-    if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, GivenWidth ? Logical(Width) + Logical(Left + Right) : Form.Width(),
-                     GivenHeight ? Logical(Height) + Logical(Top + Bottom) : Form.Height());
+    const SDL_Rect Screen = ScreenBounds();
+    const TDeviceRect Client = FitToFrame(*Window.Form, Window.OwnScale, {Left, Top, Right, Bottom},
+                                          {Screen.x, Screen.y, Screen.w, Screen.h});
+    SDL_SetWindowSize(Window.Sdl, Client.Width, Client.Height);
+    SDL_SetWindowPosition(Window.Sdl, Client.X + Left, Client.Y + Top);
 }
 
 void TSdl2Backend::ShowFormWindow(HWND Handle) {

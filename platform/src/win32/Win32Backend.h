@@ -77,6 +77,39 @@ void SetClipboardText(const AnsiString &Text);
 // it (IDOK), or 0 when no box could be shown.
 int ShowBox(const TavrixTesting::TShownBox &Box);
 
+// The backend: the forms' window class, registered when the video starts. Windows has one
+// window system: its one driver is "win32".
+class TWin32Backend final : public TBackend {
+public:
+    const char *Name() const override { return "win32"; }
+    bool VideoReady() const override;
+    std::string StartDriver(const std::string &Driver) override;
+    void StopVideo() override;
+    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                          const AnsiString &Caption) override;
+    void DestroyFormWindow(HWND Window) override;
+    void ShowFormWindow(HWND Window) override { ShowWindow(Window, SW_SHOW); }
+    TWindowState *StateOf(HWND Window) override { return FormWindow(Window); }
+    void WindowClientSize(HWND Window, int &Width, int &Height) override;
+    void SetWindowCaption(HWND Window, const AnsiString &Caption) override;
+    double WindowScale(HWND Window) override { return TavrixDetail::WindowScale(Window); }
+    void WindowDrawableSize(HWND Window, int &Width, int &Height) override {
+        TavrixDetail::WindowDrawableSize(Window, Width, Height);
+    }
+    unsigned long NativeWindowId(HWND Window) override;
+    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                        bool Flipped) override;
+    TShiftState RealModifiers() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void DropQueuedQuit() override { TavrixDetail::DropQueuedQuit(); }
+    void RunMessageBox(const TavrixTesting::TShownBox &Box) override {
+        TavrixDetail::RunMessageBox(Box);
+    }
+    AnsiString ClipboardText() override { return TavrixDetail::ClipboardText(); }
+    void SetClipboardText(const AnsiString &Text) override { TavrixDetail::SetClipboardText(Text); }
+};
+
 } // namespace TavrixDetail
 } // namespace Names
 } // namespace Tavrix

@@ -116,8 +116,9 @@ template <class Function> Function GlxFunction(const char *Name) {
 
 } // namespace
 
-std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
-                                                  const PIXELFORMATDESCRIPTOR &Request) {
+std::unique_ptr<TFormatCandidate> TX11Backend::ChooseFormat(TavrixWindow &Handle,
+                                                            const PIXELFORMATDESCRIPTOR &Request) {
+    const TX11Window &Window = static_cast<TX11Window &>(Handle);
     constexpr const char *Call = "ChoosePixelFormat";
     const TX11Connection &X = X11();
     int ErrorBase = 0, EventBase = 0, Major = 0, Minor = 0;
@@ -139,7 +140,8 @@ std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
     return std::make_unique<TGlxFormat>(Found);
 }
 
-TavrixRenderContext *CreateGlxContext(TX11Window &Window) {
+TavrixRenderContext *TX11Backend::CreateContext(TavrixWindow &Handle) {
+    const TX11Window &Window = static_cast<TX11Window &>(Handle);
     const TX11Connection &X = X11();
     // The errors of the creation are its cause, not the program's: caught here alone.
     GContextError = 0;
@@ -163,7 +165,8 @@ TavrixRenderContext *CreateGlxContext(TX11Window &Window) {
     return Context;
 }
 
-bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context) {
+bool TX11Backend::MakeCurrent(TavrixWindow *Handle, TavrixRenderContext *Context) {
+    const auto *Window = static_cast<TX11Window *>(Handle);
     const TX11Connection &X = X11();
     const bool Made = Window && Context
                           ? glXMakeContextCurrent(X.Server, Window->Drawable, Window->Drawable,
@@ -172,13 +175,13 @@ bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context) {
     return Made ? true : Failure(false, "wglMakeCurrent", "glXMakeContextCurrent failed");
 }
 
-void DeleteGlxContext(TavrixRenderContext *Context) {
+void TX11Backend::DeleteContext(TavrixRenderContext *Context) {
     auto *Glx = static_cast<TGlxContext *>(Context);
     glXDestroyContext(X11().Server, Glx->Gl); // GLX keeps a current one until it is released
     delete Glx;
 }
 
-std::string SetGlxSwapInterval(int Interval) {
+std::string TX11Backend::SetSwapInterval(int Interval) {
     const TX11Connection &X = X11();
     switch (SwapControl()) {
     case TSwapControl::Ext:
@@ -195,7 +198,7 @@ std::string SetGlxSwapInterval(int Interval) {
     return "GLX has neither GLX_EXT_swap_control nor GLX_MESA_swap_control";
 }
 
-int GlxSwapInterval() {
+int TX11Backend::SwapInterval() {
     const TX11Connection &X = X11();
     switch (SwapControl()) {
     case TSwapControl::Ext: {

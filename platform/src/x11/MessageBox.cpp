@@ -57,11 +57,6 @@ struct TXftCalls {
 TLoadedLibrary GXftLibrary("libXft.so.2", false);
 TXftCalls GXft;
 
-XftFont *GFont = nullptr;
-int GFontPixels = 0;     // the size the font is opened at, the box's scaled one
-int GOpenFontPixels = 0; // the size of GFont
-bool GFontTried = false; // once a font failed, the boxes go without until the video stops
-
 // fontconfig's choice for "sans-serif" (DejaVu Sans on Debian, which covers Polish letters) at
 // the pixel size, antialiased in grey as the boxes of the other backends are.
 XftFont *OpenSansSerif(int Pixels) {
@@ -84,26 +79,21 @@ XftFont *OpenSansSerif(int Pixels) {
     return Font;
 }
 
-// Null when there is none: the box is drawn without its texts then. A box of another scale
-// opens the font afresh at its size.
+XftFont *OpenFont(int Pixels) {
+    if (!BoxFontLoaded(GXftLibrary.Load(GXft)))
+        return nullptr;
+    XftFont *Font = OpenSansSerif(Pixels);
+    return Font ? Font
+                : Failure<XftFont *>(nullptr, "Message box font",
+                                     "no sans-serif font at " + std::to_string(Pixels) + " pixels");
+}
+
+TBoxFontCache<XftFont> GFont(OpenFont,
+                             [](XftFont *Font) { GXft.XftFontClose(X11().Server, Font); });
+
+// Null when there is none: the box is drawn without its texts then.
 XftFont *Font() {
-    if (GFont && GOpenFontPixels != GFontPixels) {
-        GXft.XftFontClose(X11().Server, GFont);
-        GFont = nullptr;
-        GFontTried = false;
-    }
-    if (!GFont && !GFontTried) {
-        GFontTried = true;
-        if (!BoxFontLoaded(GXftLibrary.Load(GXft)))
-            return nullptr;
-        GFont = OpenSansSerif(GFontPixels);
-        GOpenFontPixels = GFontPixels;
-        if (!GFont)
-            return Failure<XftFont *>(nullptr, "Message box font",
-                                      "no sans-serif font at " + std::to_string(GFontPixels) +
-                                          " pixels");
-    }
-    return GFont;
+    return GFont.Get();
 }
 
 // The text's advance and the font's height in pixels; false without a font.
@@ -144,7 +134,7 @@ public:
     explicit TBoxWindow(const TavrixTesting::TShownBox &Box) : FServer(X11().Server) {
         const int Screen = X11().Screen;
         const auto LayOut = [&Box](double Scale) {
-            GFontPixels = BoxFontPixels(Scale);
+            GFont.SetPixels(BoxFontPixels(Scale));
             XftFont *F = Font();
             return LayOutBox(Box, Scale, F ? F->height : 0, [](const std::string &Line) {
                 int Width = 0, Height = 0;
@@ -320,9 +310,10 @@ private:
 
     // The line with its top at Y.
     void Text(const std::string &Line, int X, int Y) {
-        if (!FText || !GFont || Line.empty())
+        XftFont *const Open = GFont.Current();
+        if (!FText || !Open || Line.empty())
             return;
-        GXft.XftDrawStringUtf8(FText, &FBlack, GFont, X, Y + GFont->ascent,
+        GXft.XftDrawStringUtf8(FText, &FBlack, Open, X, Y + Open->ascent,
                                reinterpret_cast<const FcChar8 *>(Line.data()),
                                static_cast<int>(Line.size()));
     }
@@ -393,10 +384,7 @@ bool HandleBoxEvent(XEvent &Event) {
 }
 
 void StopX11MessageBoxes() {
-    GFontTried = false;
-    if (GFont)
-        GXft.XftFontClose(X11().Server, GFont);
-    GFont = nullptr;
+    GFont.Forget();
 }
 
 } // namespace TavrixDetail

@@ -142,254 +142,228 @@ void RequestMaximized(const TX11Window &Window, bool Maximized) {
     XFlush(X.Server);
 }
 
-class TX11Backend final : public TWglBackend {
-public:
-    const char *Name() const override { return "x11"; }
-    bool VideoReady() const override { return X11().Server != nullptr; }
+} // namespace
 
-    std::string StartDriver(const std::string &Driver) override {
-        if (Driver != "x11")
-            return "the native backend drives X11 alone";
-        if (VideoReady())
-            return "";
-        TX11Connection &X = X11();
-        X.Server = XOpenDisplay(nullptr);
-        if (!X.Server)
-            return std::string("cannot open display \"") + XDisplayName(nullptr) + "\"";
-        HandleDisplayErrors();
-        X.Screen = DefaultScreen(X.Server);
-        // One round trip for them all.
-        char *Names[] = {const_cast<char *>("WM_PROTOCOLS"),
-                         const_cast<char *>("WM_DELETE_WINDOW"),
-                         const_cast<char *>("_NET_WM_NAME"),
-                         const_cast<char *>("_NET_WM_PID"),
-                         const_cast<char *>("_NET_WM_STATE"),
-                         const_cast<char *>("_NET_WM_STATE_MAXIMIZED_VERT"),
-                         const_cast<char *>("_NET_WM_STATE_MAXIMIZED_HORZ"),
-                         const_cast<char *>("_NET_WM_STATE_HIDDEN"),
-                         const_cast<char *>("_NET_FRAME_EXTENTS"),
-                         const_cast<char *>("_NET_REQUEST_FRAME_EXTENTS"),
-                         const_cast<char *>("UTF8_STRING")};
-        Atom *const Into[] = {&X.WmProtocols,
-                              &X.WmDeleteWindow,
-                              &X.NetWmName,
-                              &X.NetWmPid,
-                              &X.NetWmState,
-                              &X.NetWmStateMaximizedVert,
-                              &X.NetWmStateMaximizedHorz,
-                              &X.NetWmStateHidden,
-                              &X.NetFrameExtents,
-                              &X.NetRequestFrameExtents,
-                              &X.Utf8String};
-        constexpr int Count = sizeof Names / sizeof Names[0];
-        Atom Atoms[Count] = {};
-        XInternAtoms(X.Server, Names, Count, False, Atoms);
-        for (int At = 0; At < Count; ++At)
-            *Into[At] = Atoms[At];
-        OpenInputMethod(X);
-        AskDetectableAutoRepeat(X.Server);
-        CatchQuitSignals();
+std::string TX11Backend::StartDriver(const std::string &Driver) {
+    if (Driver != "x11")
+        return "the native backend drives X11 alone";
+    if (VideoReady())
         return "";
-    }
+    TX11Connection &X = X11();
+    X.Server = XOpenDisplay(nullptr);
+    if (!X.Server)
+        return std::string("cannot open display \"") + XDisplayName(nullptr) + "\"";
+    HandleDisplayErrors();
+    X.Screen = DefaultScreen(X.Server);
+    // One round trip for them all.
+    char *Names[] = {const_cast<char *>("WM_PROTOCOLS"),
+                     const_cast<char *>("WM_DELETE_WINDOW"),
+                     const_cast<char *>("_NET_WM_NAME"),
+                     const_cast<char *>("_NET_WM_PID"),
+                     const_cast<char *>("_NET_WM_STATE"),
+                     const_cast<char *>("_NET_WM_STATE_MAXIMIZED_VERT"),
+                     const_cast<char *>("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                     const_cast<char *>("_NET_WM_STATE_HIDDEN"),
+                     const_cast<char *>("_NET_FRAME_EXTENTS"),
+                     const_cast<char *>("_NET_REQUEST_FRAME_EXTENTS"),
+                     const_cast<char *>("UTF8_STRING")};
+    Atom *const Into[] = {&X.WmProtocols,
+                          &X.WmDeleteWindow,
+                          &X.NetWmName,
+                          &X.NetWmPid,
+                          &X.NetWmState,
+                          &X.NetWmStateMaximizedVert,
+                          &X.NetWmStateMaximizedHorz,
+                          &X.NetWmStateHidden,
+                          &X.NetFrameExtents,
+                          &X.NetRequestFrameExtents,
+                          &X.Utf8String};
+    constexpr int Count = sizeof Names / sizeof Names[0];
+    Atom Atoms[Count] = {};
+    XInternAtoms(X.Server, Names, Count, False, Atoms);
+    for (int At = 0; At < Count; ++At)
+        *Into[At] = Atoms[At];
+    OpenInputMethod(X);
+    AskDetectableAutoRepeat(X.Server);
+    CatchQuitSignals();
+    return "";
+}
 
-    void StopVideo() override {
-        if (!VideoReady())
-            return;
-        StopX11MessageBoxes();
-        StopX11Clipboard();
-        ReleaseQuitSignals();
-        TX11Connection &X = X11();
-        for (auto &Entry : Windows()) { // forms that outlive video keep their objects alone
-            Entry.second->Xid = None;
-            Entry.second->InputContext = nullptr; // closed with the input method
-        }
-        Windows().clear();
-        CloseInputMethod(X);
-        XCloseDisplay(X.Server);
-        X = TX11Connection();
+void TX11Backend::StopVideo() {
+    if (!VideoReady())
+        return;
+    StopX11MessageBoxes();
+    StopX11Clipboard();
+    ReleaseQuitSignals();
+    TX11Connection &X = X11();
+    for (auto &Entry : Windows()) { // forms that outlive video keep their objects alone
+        Entry.second->Xid = None;
+        Entry.second->InputContext = nullptr; // closed with the input method
     }
+    Windows().clear();
+    CloseInputMethod(X);
+    XCloseDisplay(X.Server);
+    X = TX11Connection();
+}
 
-    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
-                          const AnsiString &Caption) override {
-        if (!VideoReady())
-            ThrowFailure("Cannot create a window: no connection to the X server");
-        TX11Connection &X = X11();
-        auto *Window = new TX11Window;
-        Window->Form = &Form;
-        Window->Title = Caption;
-        // Read for each new window: one made after the user changed the setting gets the new.
-        Window->Scale = GDesktopScale = ScaleOfDpi(ReadXftDpi(X.Server));
-        Window->X = DevicePixels(Left, Window->Scale);
-        Window->Y = DevicePixels(Top, Window->Scale);
-        Window->DeviceWidth = DevicePixels(std::max(1, Width), Window->Scale);
-        Window->DeviceHeight = DevicePixels(std::max(1, Height), Window->Scale);
-        // The frame is not known yet: the client area alone is kept to the screen here.
-        FitOnScreen(Window->X, Window->DeviceWidth, 0, DisplayWidth(X.Server, X.Screen));
-        FitOnScreen(Window->Y, Window->DeviceHeight, 0, DisplayHeight(X.Server, X.Screen));
-        Window->ReportedDrawableWidth = Window->DeviceWidth;
-        Window->ReportedDrawableHeight = Window->DeviceHeight;
-        MakeXWindow(*Window, DefaultVisual(X.Server, X.Screen), DefaultDepth(X.Server, X.Screen),
-                    DefaultColormap(X.Server, X.Screen));
-        WindowClientSize(Window, Window->ReportedWidth, Window->ReportedHeight);
-        XFlush(X.Server); // for the tools that look at the window while the program waits
-        return Window;
+HWND TX11Backend::CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                                   const AnsiString &Caption) {
+    if (!VideoReady())
+        ThrowFailure("Cannot create a window: no connection to the X server");
+    TX11Connection &X = X11();
+    auto *Window = new TX11Window;
+    Window->Form = &Form;
+    Window->Title = Caption;
+    // Read for each new window: one made after the user changed the setting gets the new.
+    Window->Scale = GDesktopScale = ScaleOfDpi(ReadXftDpi(X.Server));
+    Window->X = DevicePixels(Left, Window->Scale);
+    Window->Y = DevicePixels(Top, Window->Scale);
+    Window->DeviceWidth = DevicePixels(std::max(1, Width), Window->Scale);
+    Window->DeviceHeight = DevicePixels(std::max(1, Height), Window->Scale);
+    // The frame is not known yet: the client area alone is kept to the screen here.
+    FitOnScreen(Window->X, Window->DeviceWidth, 0, DisplayWidth(X.Server, X.Screen));
+    FitOnScreen(Window->Y, Window->DeviceHeight, 0, DisplayHeight(X.Server, X.Screen));
+    Window->ReportedDrawableWidth = Window->DeviceWidth;
+    Window->ReportedDrawableHeight = Window->DeviceHeight;
+    MakeXWindow(*Window, DefaultVisual(X.Server, X.Screen), DefaultDepth(X.Server, X.Screen),
+                DefaultColormap(X.Server, X.Screen));
+    WindowClientSize(Window, Window->ReportedWidth, Window->ReportedHeight);
+    XFlush(X.Server); // for the tools that look at the window while the program waits
+    return Window;
+}
+
+void TX11Backend::DestroyFormWindow(HWND Handle) {
+    if (!Handle)
+        return;
+    TX11Window &Window = Own(Handle);
+    ForgetWheelSteps(Window);
+    if (Window.Xid != None) {
+        FreeXWindow(Window);
+        XFlush(X11().Server);
     }
+    delete &Window;
+}
 
-    void DestroyFormWindow(HWND Handle) override {
-        if (!Handle)
-            return;
-        TX11Window &Window = Own(Handle);
-        ForgetWheelSteps(Window);
-        if (Window.Xid != None) {
-            FreeXWindow(Window);
-            XFlush(X11().Server);
-        }
-        delete &Window;
+void TX11Backend::ShowFormWindow(HWND Handle) {
+    TX11Window &Window = Own(Handle);
+    Window.Visible = true;
+    // Where the window manager has told the frame already, the window takes its size
+    // before the map: its first paint is at the size it keeps. Else the fit comes once the
+    // frame is told.
+    FitFrame(Window, false);
+    XMapWindow(X11().Server, Window.Xid);
+    XFlush(X11().Server);
+}
+
+void TX11Backend::AcceptFilesChanged(HWND Window) {
+    MarkDropTarget(Own(Window));
+    XFlush(X11().Server);
+}
+
+void TX11Backend::WindowClientSize(HWND Handle, int &Width, int &Height) {
+    const TX11Window &Window = Own(Handle);
+    Width = LogicalPixels(Window.DeviceWidth, Window.Scale);
+    Height = LogicalPixels(Window.DeviceHeight, Window.Scale);
+}
+
+void TX11Backend::SetWindowCaption(HWND Handle, const AnsiString &Caption) {
+    TX11Window &Window = Own(Handle);
+    Window.Title = Caption;
+    WriteTitle(Window);
+    XFlush(X11().Server); // for the tools that read it while the program waits
+}
+
+double TX11Backend::WindowScale(HWND Window) {
+    return Own(Window).Scale;
+}
+
+void TX11Backend::WindowDrawableSize(HWND Handle, int &Width, int &Height) {
+    const TX11Window &Window = Own(Handle);
+    Width = Window.DeviceWidth;
+    Height = Window.DeviceHeight;
+}
+
+unsigned long TX11Backend::NativeWindowId(HWND Window) {
+    return Own(Window).Xid;
+}
+
+void TX11Backend::PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                                 bool Flipped) {
+    QueueWheelSteps(Own(Window), Horizontal, Notches, Flipped);
+}
+
+int TX11Backend::ScreenWidth() {
+    return VideoReady() ? LogicalPixels(DisplayWidth(X11().Server, X11().Screen), GDesktopScale)
+                        : 0;
+}
+
+int TX11Backend::ScreenHeight() {
+    return VideoReady() ? LogicalPixels(DisplayHeight(X11().Server, X11().Screen), GDesktopScale)
+                        : 0;
+}
+
+// On X11 a window's visual is fixed when it is made: the window is made anew with the
+// config's visual, with the same title, hints, size and place. It is still hidden while the
+// form sets itself up, so nobody sees the change; the handle stays.
+void TX11Backend::AdoptFormat(TavrixWindow &Handle, std::unique_ptr<TFormatCandidate> Format) {
+    TX11Window &Window = static_cast<TX11Window &>(Handle);
+    TX11Connection &X = X11();
+    const GLXFBConfig Config = static_cast<TGlxFormat &>(*Format).Config;
+    XVisualInfo *Visual = glXGetVisualFromFBConfig(X.Server, Config);
+    if (!Visual) {
+        RecordFailure("SetPixelFormat: the GLX configuration has no X visual");
+        return;
     }
+    FreeXWindow(Window);
+    Window.OwnColormap =
+        XCreateColormap(X.Server, RootWindow(X.Server, X.Screen), Visual->visual, AllocNone);
+    MakeXWindow(Window, Visual->visual, Visual->depth, Window.OwnColormap);
+    XFree(Visual);
+    Window.Config = Config;
+    Window.Drawable = glXCreateWindow(X.Server, Config, Window.Xid, nullptr);
+    Window.OpenGL = true;
+    if (Window.Visible)
+        XMapWindow(X.Server, Window.Xid);
+    XFlush(X.Server);
+}
 
-    void ShowFormWindow(HWND Handle) override {
-        TX11Window &Window = Own(Handle);
-        Window.Visible = true;
-        // Where the window manager has told the frame already, the window takes its size
-        // before the map: its first paint is at the size it keeps. Else the fit comes once the
-        // frame is told.
-        FitFrame(Window, false);
+void TX11Backend::SwapWindow(TavrixWindow &Window) {
+    glXSwapBuffers(X11().Server, static_cast<TX11Window &>(Window).Drawable);
+}
+
+bool TX11Backend::IsShown(TavrixWindow &Handle) {
+    const TX11Window &Window = static_cast<TX11Window &>(Handle);
+    return Window.Visible && !Window.Minimized;
+}
+
+void TX11Backend::HideWindow(TavrixWindow &Handle) {
+    TX11Window &Window = static_cast<TX11Window &>(Handle);
+    // Withdrawn, as ICCCM asks, so that the window manager lets go of it.
+    XWithdrawWindow(X11().Server, Window.Xid, X11().Screen);
+    XFlush(X11().Server);
+    Window.Visible = false;
+}
+
+// Neither raises a system command: the window manager's answer is awaited as the
+// program's own. Without a window manager neither does anything.
+void TX11Backend::MaximizeWindow(TavrixWindow &Handle) {
+    TX11Window &Window = static_cast<TX11Window &>(Handle);
+    if (!Window.Maximized)
+        Window.AwaitedMaximize = true;
+    RequestMaximized(Window, true);
+}
+
+void TX11Backend::RestoreWindow(TavrixWindow &Handle) {
+    TX11Window &Window = static_cast<TX11Window &>(Handle);
+    if (Window.Minimized) {
         XMapWindow(X11().Server, Window.Xid);
         XFlush(X11().Server);
     }
-
-    TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
-
-    void AcceptFilesChanged(HWND Window) override {
-        MarkDropTarget(Own(Window));
-        XFlush(X11().Server);
+    if (Window.Maximized) {
+        Window.AwaitedMaximize = false;
+        RequestMaximized(Window, false);
     }
-
-    void WindowClientSize(HWND Handle, int &Width, int &Height) override {
-        const TX11Window &Window = Own(Handle);
-        Width = LogicalPixels(Window.DeviceWidth, Window.Scale);
-        Height = LogicalPixels(Window.DeviceHeight, Window.Scale);
-    }
-
-    void SetWindowCaption(HWND Handle, const AnsiString &Caption) override {
-        TX11Window &Window = Own(Handle);
-        Window.Title = Caption;
-        WriteTitle(Window);
-        XFlush(X11().Server); // for the tools that read it while the program waits
-    }
-
-    double WindowScale(HWND Window) override { return Own(Window).Scale; }
-
-    void WindowDrawableSize(HWND Handle, int &Width, int &Height) override {
-        const TX11Window &Window = Own(Handle);
-        Width = Window.DeviceWidth;
-        Height = Window.DeviceHeight;
-    }
-
-    unsigned long NativeWindowId(HWND Window) override { return Own(Window).Xid; }
-
-    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
-                        bool Flipped) override {
-        QueueWheelSteps(Own(Window), Horizontal, Notches, Flipped);
-    }
-
-    TShiftState RealModifiers() override { return HeldX11Modifiers(); }
-
-    int ScreenWidth() override {
-        return VideoReady() ? LogicalPixels(DisplayWidth(X11().Server, X11().Screen), GDesktopScale)
-                            : 0;
-    }
-    int ScreenHeight() override {
-        return VideoReady()
-                   ? LogicalPixels(DisplayHeight(X11().Server, X11().Screen), GDesktopScale)
-                   : 0;
-    }
-
-    void DropQueuedQuit() override { DropQuitSignal(); }
-    void RunMessageBox(const TavrixTesting::TShownBox &Box) override { RunX11MessageBox(Box); }
-    AnsiString ClipboardText() override { return X11ClipboardText(); }
-    void SetClipboardText(const AnsiString &Text) override { SetX11ClipboardText(Text); }
-
-    std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
-                                                   const PIXELFORMATDESCRIPTOR &Request) override {
-        return ChooseGlxFormat(static_cast<TX11Window &>(Window), Request);
-    }
-
-    // On X11 a window's visual is fixed when it is made: the window is made anew with the
-    // config's visual, with the same title, hints, size and place. It is still hidden while the
-    // form sets itself up, so nobody sees the change; the handle stays.
-    void AdoptFormat(TavrixWindow &Handle, std::unique_ptr<TFormatCandidate> Format) override {
-        TX11Window &Window = static_cast<TX11Window &>(Handle);
-        TX11Connection &X = X11();
-        const GLXFBConfig Config = static_cast<TGlxFormat &>(*Format).Config;
-        XVisualInfo *Visual = glXGetVisualFromFBConfig(X.Server, Config);
-        if (!Visual) {
-            RecordFailure("SetPixelFormat: the GLX configuration has no X visual");
-            return;
-        }
-        FreeXWindow(Window);
-        Window.OwnColormap =
-            XCreateColormap(X.Server, RootWindow(X.Server, X.Screen), Visual->visual, AllocNone);
-        MakeXWindow(Window, Visual->visual, Visual->depth, Window.OwnColormap);
-        XFree(Visual);
-        Window.Config = Config;
-        Window.Drawable = glXCreateWindow(X.Server, Config, Window.Xid, nullptr);
-        Window.OpenGL = true;
-        if (Window.Visible)
-            XMapWindow(X.Server, Window.Xid);
-        XFlush(X.Server);
-    }
-
-    TavrixRenderContext *CreateContext(TavrixWindow &Window) override {
-        return CreateGlxContext(static_cast<TX11Window &>(Window));
-    }
-    bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) override {
-        return MakeGlxCurrent(static_cast<TX11Window *>(Window), Context);
-    }
-    void DeleteContext(TavrixRenderContext *Context) override { DeleteGlxContext(Context); }
-    std::string SetSwapInterval(int Interval) override { return SetGlxSwapInterval(Interval); }
-    int SwapInterval() override { return GlxSwapInterval(); }
-    void SwapWindow(TavrixWindow &Window) override {
-        glXSwapBuffers(X11().Server, static_cast<TX11Window &>(Window).Drawable);
-    }
-
-    bool IsShown(TavrixWindow &Handle) override {
-        const TX11Window &Window = static_cast<TX11Window &>(Handle);
-        return Window.Visible && !Window.Minimized;
-    }
-
-    void HideWindow(TavrixWindow &Handle) override {
-        TX11Window &Window = static_cast<TX11Window &>(Handle);
-        // Withdrawn, as ICCCM asks, so that the window manager lets go of it.
-        XWithdrawWindow(X11().Server, Window.Xid, X11().Screen);
-        XFlush(X11().Server);
-        Window.Visible = false;
-    }
-
-    // Neither raises a system command: the window manager's answer is awaited as the
-    // program's own. Without a window manager neither does anything.
-    void MaximizeWindow(TavrixWindow &Handle) override {
-        TX11Window &Window = static_cast<TX11Window &>(Handle);
-        if (!Window.Maximized)
-            Window.AwaitedMaximize = true;
-        RequestMaximized(Window, true);
-    }
-    void RestoreWindow(TavrixWindow &Handle) override {
-        TX11Window &Window = static_cast<TX11Window &>(Handle);
-        if (Window.Minimized) {
-            XMapWindow(X11().Server, Window.Xid);
-            XFlush(X11().Server);
-        }
-        if (Window.Maximized) {
-            Window.AwaitedMaximize = false;
-            RequestMaximized(Window, false);
-        }
-    }
-
-    void PumpEvents(Clock::duration Timeout) override { PumpX11Events(Timeout); }
-};
-
-} // namespace
+}
 
 // Never destroyed: the application object stops the video at exit, when the statics of other
 // files may be gone already.
@@ -496,30 +470,16 @@ void FitFrame(TX11Window &Window, bool Mapped) {
     if (Left + Right + Top + Bottom == 0)
         return;
     Window.FrameFitted = true;
-    TCustomForm &Form = *Window.Form;
-    const TFormResource &Resource = ResourceOf(Form);
-    const bool GivenWidth = Resource.ClientWidth > 0, GivenHeight = Resource.ClientHeight > 0;
-    // The frame is measured in device pixels, the form's sizes are logical.
-    const auto Device = [&Window](int Logical) { return DevicePixels(Logical, Window.Scale); };
-    const auto Logical = [&Window](int Pixels) { return LogicalPixels(Pixels, Window.Scale); };
+    const TX11Connection &X = X11();
     // With the default gravity the window manager puts the frame's corner at the place asked.
-    int X = Device(Form.Left()), Y = Device(Form.Top());
-    int OuterWidth =
-        GivenWidth ? Device(Resource.ClientWidth) + Left + Right : Device(Form.Width());
-    int OuterHeight =
-        GivenHeight ? Device(Resource.ClientHeight) + Top + Bottom : Device(Form.Height());
-    FitOnScreen(X, OuterWidth, 0, DisplayWidth(X11().Server, X11().Screen));
-    FitOnScreen(Y, OuterHeight, 0, DisplayHeight(X11().Server, X11().Screen));
-    const int Width = std::max(1, OuterWidth - Left - Right);
-    const int Height = std::max(1, OuterHeight - Top - Bottom);
-    PlaceWindow(Window, X, Y, Width, Height);
-    XFlush(X11().Server);
+    const TDeviceRect Client =
+        FitToFrame(*Window.Form, Window.Scale, {Left, Top, Right, Bottom},
+                   {0, 0, DisplayWidth(X.Server, X.Screen), DisplayHeight(X.Server, X.Screen)});
+    PlaceWindow(Window, Client.X, Client.Y, Client.Width, Client.Height);
+    XFlush(X.Server);
     // A window manager answers an unmapped window's request before the map that follows it.
-    if (Mapped && (Width != Window.DeviceWidth || Height != Window.DeviceHeight))
-        AwaitAnswer(Window, Width, Height);
-    if (GivenWidth || GivenHeight)
-        SetOuterSize(Form, GivenWidth ? Logical(Width) + Logical(Left + Right) : Form.Width(),
-                     GivenHeight ? Logical(Height) + Logical(Top + Bottom) : Form.Height());
+    if (Mapped && (Client.Width != Window.DeviceWidth || Client.Height != Window.DeviceHeight))
+        AwaitAnswer(Window, Client.Width, Client.Height);
 }
 
 } // namespace TavrixDetail

@@ -42,6 +42,11 @@ struct TX11Window final : TavrixWindow {
     XIC InputContext = nullptr;
     double Scale = 1; // Xft.dpi's when the window was made
     bool Maximized = false;
+    bool ReportedMaximized = false; // the kind of the last WM_SIZE: SIZE_MAXIMIZED or not
+    // Since the last change of _NET_WM_STATE: a resize that no maximise or restore explains
+    // (a window manager may resize before it changes the state); after one that changed the
+    // maximised state, whether its resize is still to come.
+    bool ResizedSinceState = false, ResizeAwaited = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
     // --- The core's (X11Backend.cpp, X11Events.cpp, GlContext.cpp) ----
     AnsiString Title;
@@ -97,19 +102,6 @@ void QueueWheelSteps(TX11Window &Window, bool Horizontal, const std::vector<floa
 TShiftState HeldX11Modifiers();
 // After a window is replaced or destroyed: its queued steps go nowhere.
 void ForgetWheelSteps(const TX11Window &Window);
-
-// GLX (GlContext.cpp).
-std::unique_ptr<TFormatCandidate> ChooseGlxFormat(TX11Window &Window,
-                                                  const PIXELFORMATDESCRIPTOR &Request);
-// The config's visual for the X window that a window's format needs; null with the cause
-// recorded.
-XVisualInfo *VisualOf(GLXFBConfig Config);
-TavrixRenderContext *CreateGlxContext(TX11Window &Window);
-bool MakeGlxCurrent(TX11Window *Window, TavrixRenderContext *Context);
-void DeleteGlxContext(TavrixRenderContext *Context);
-// Empty, else why the interval cannot be had.
-std::string SetGlxSwapInterval(int Interval);
-int GlxSwapInterval();
 
 // Drops (Drop.cpp): the XDND protocol as a drop target.
 // Sets or removes the window's XdndAware as its AcceptsFiles says; a drag over it that has not
@@ -175,6 +167,51 @@ void RunX11MessageBox(const TavrixTesting::TShownBox &Box);
 bool HandleBoxEvent(XEvent &Event);
 // Closes the boxes' font before the connection closes.
 void StopX11MessageBoxes();
+
+// The backend: one connection to the X server for the run.
+class TX11Backend final : public TWglBackend {
+public:
+    const char *Name() const override { return "x11"; }
+    bool VideoReady() const override { return X11().Server != nullptr; }
+    std::string StartDriver(const std::string &Driver) override;
+    void StopVideo() override;
+    HWND CreateFormWindow(TCustomForm &Form, int Left, int Top, int Width, int Height,
+                          const AnsiString &Caption) override;
+    void DestroyFormWindow(HWND Window) override;
+    void ShowFormWindow(HWND Window) override;
+    TWindowState *StateOf(HWND Window) override { return static_cast<TX11Window *>(Window); }
+    void AcceptFilesChanged(HWND Window) override;
+    void WindowClientSize(HWND Window, int &Width, int &Height) override;
+    void SetWindowCaption(HWND Window, const AnsiString &Caption) override;
+    double WindowScale(HWND Window) override;
+    void WindowDrawableSize(HWND Window, int &Width, int &Height) override;
+    unsigned long NativeWindowId(HWND Window) override;
+    void PushWheelSteps(HWND Window, bool Horizontal, const std::vector<float> &Notches,
+                        bool Flipped) override;
+    TShiftState RealModifiers() override { return HeldX11Modifiers(); }
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void DropQueuedQuit() override { DropQuitSignal(); }
+    void RunMessageBox(const TavrixTesting::TShownBox &Box) override { RunX11MessageBox(Box); }
+    AnsiString ClipboardText() override { return X11ClipboardText(); }
+    void SetClipboardText(const AnsiString &Text) override { SetX11ClipboardText(Text); }
+    void PumpEvents(Clock::duration Timeout) override { PumpX11Events(Timeout); }
+    // GlContext.cpp
+    std::unique_ptr<TFormatCandidate> ChooseFormat(TavrixWindow &Window,
+                                                   const PIXELFORMATDESCRIPTOR &Request) override;
+    TavrixRenderContext *CreateContext(TavrixWindow &Window) override;
+    bool MakeCurrent(TavrixWindow *Window, TavrixRenderContext *Context) override;
+    void DeleteContext(TavrixRenderContext *Context) override;
+    std::string SetSwapInterval(int Interval) override;
+    int SwapInterval() override;
+    // X11Backend.cpp
+    void AdoptFormat(TavrixWindow &Window, std::unique_ptr<TFormatCandidate> Format) override;
+    void SwapWindow(TavrixWindow &Window) override;
+    bool IsShown(TavrixWindow &Window) override;
+    void HideWindow(TavrixWindow &Window) override;
+    void MaximizeWindow(TavrixWindow &Window) override;
+    void RestoreWindow(TavrixWindow &Window) override;
+};
 
 } // namespace TavrixDetail
 } // namespace Names

@@ -182,36 +182,64 @@ void DeliverWheelSteps() {
 
 // --- Window events --------------------------------------------------------------------------
 
+// A WM_SIZE when the size or its kind (maximised or not) differs from what the hook last heard.
 bool SendSizeIfChanged(TX11Window &Window) {
     int Width = 0, Height = 0;
     X11Backend().WindowClientSize(&Window, Width, Height);
     if (Width == Window.ReportedWidth && Height == Window.ReportedHeight &&
         Window.DeviceWidth == Window.ReportedDrawableWidth &&
-        Window.DeviceHeight == Window.ReportedDrawableHeight)
+        Window.DeviceHeight == Window.ReportedDrawableHeight &&
+        Window.Maximized == Window.ReportedMaximized)
         return true;
     Window.ReportedWidth = Width;
     Window.ReportedHeight = Height;
     Window.ReportedDrawableWidth = Window.DeviceWidth;
     Window.ReportedDrawableHeight = Window.DeviceHeight;
+    Window.ReportedMaximized = Window.Maximized;
     return SendToForm(
         Window, WM_SIZE, Window.Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
         MAKELPARAM(static_cast<WORD>(Width & 0xFFFF), static_cast<WORD>(Height & 0xFFFF)));
 }
 
 bool Configured(TX11Window &Window, const XConfigureEvent &Event) {
+    const bool Resized = Event.width != Window.DeviceWidth || Event.height != Window.DeviceHeight;
+    // A maximise's or restore's resize still to come carries the new kind; a configure before
+    // it (a move, openbox's first answer) tells nothing new.
+    if (!Resized && Window.ResizeAwaited)
+        return true;
+    if (Resized) {
+        // The resize a maximise or restore brings, or one that no state change explains yet.
+        Window.ResizedSinceState = !Window.ResizeAwaited;
+        Window.ResizeAwaited = false;
+    }
     Window.DeviceWidth = Event.width;
     Window.DeviceHeight = Event.height;
     return SendSizeIfChanged(Window);
 }
 
-// The sizes the server has told already: an expose can come before the size change that it
-// shows, and the hook hears of the size first, so that the paint draws at it.
-bool TakeQueuedSizes(TX11Window &Window) {
-    XEvent Next;
-    while (XCheckTypedWindowEvent(X11().Server, Window.Xid, ConfigureNotify, &Next))
-        if (!Configured(Window, Next.xconfigure))
-            return false;
-    return true;
+// A look through the queue, in its order, for a window's changes of _NET_WM_STATE and (where
+// Sizes) the ConfigureNotify events before the first of them.
+struct TQueueScan {
+    ::Window Xid;
+    bool Sizes;
+    bool StateSeen = false;
+};
+
+Bool SizeBeforeStateChange(Display *, XEvent *Event, XPointer Argument) {
+    auto &Scan = *reinterpret_cast<TQueueScan *>(Argument);
+    Scan.StateSeen =
+        Scan.StateSeen || (Event->type == PropertyNotify && Event->xproperty.window == Scan.Xid &&
+                           Event->xproperty.atom == X11().NetWmState);
+    return Scan.Sizes && !Scan.StateSeen && Event->type == ConfigureNotify &&
+           Event->xconfigure.window == Scan.Xid;
+}
+
+// Whether a change of the window's _NET_WM_STATE is queued; the queue is left as it is.
+bool StateChangeQueued(const TX11Window &Window) {
+    TQueueScan Scan{Window.Xid, false};
+    XEvent Unused;
+    XCheckIfEvent(X11().Server, &Unused, SizeBeforeStateChange, reinterpret_cast<XPointer>(&Scan));
+    return Scan.StateSeen;
 }
 
 // The window manager's states of the window (_NET_WM_STATE): maximised both ways, hidden.
@@ -228,11 +256,19 @@ void ReadStates(const TX11Window &Window, bool &Maximized, bool &Hidden) {
 // The window manager's maximise, restore and minimise, as the system commands it carried out;
 // the program's own maximise and restore (ShowWindow) raise none. Only for a shown window: a
 // window manager drops the states of a withdrawn one.
+//
+// States and sizes are taken in the order the server told them, so that each size has the
+// kind (maximised or not) of its moment: the property read is the present one, and where a
+// later change is still queued, that change is where it is taken.
 bool StatesChanged(TX11Window &Window) {
     if (!Window.Visible)
         return true;
     bool Maximized = false, Hidden = false;
-    ReadStates(Window, Maximized, Hidden);
+    ReadStates(Window, Maximized, Hidden); // a round trip: the queue holds every change till now
+    if (StateChangeQueued(Window))
+        return true;
+    const bool ResizedBefore = Window.ResizedSinceState;
+    Window.ResizedSinceState = false;
     const bool WasMaximized = Window.Maximized, WasMinimized = Window.Minimized;
     Window.Maximized = Maximized;
     Window.Minimized = Hidden;
@@ -244,26 +280,32 @@ bool StatesChanged(TX11Window &Window) {
         else if (!SendToForm(Window, WM_SYSCOMMAND, Maximized ? SC_MAXIMIZE : SC_RESTORE, 0))
             return false;
         FitFrame(Window); // a window shown maximised gets its normal size at the restore
+        // The size comes after the command, SIZE_MAXIMIZED or SIZE_RESTORED. A window manager
+        // that resized before it changed the state has told the size already: it is told
+        // again, of the new kind. Otherwise (openbox) the resize still to come carries the
+        // kind, or the next expose where the size stays.
+        Window.ResizeAwaited = !ResizedBefore;
+        if (ResizedBefore && !SendSizeIfChanged(Window))
+            return false;
     } else if (!Hidden && WasMinimized && !SendToForm(Window, WM_SYSCOMMAND, SC_RESTORE, 0)) {
         return false;
     }
     return true;
 }
 
-Bool IsStateChangeOf(Display *, XEvent *Event, XPointer Window) {
-    return Event->type == PropertyNotify &&
-           Event->xproperty.window == *reinterpret_cast<::Window *>(Window) &&
-           Event->xproperty.atom == X11().NetWmState;
-}
-
-// A change of state that the server has told already comes before the size it brings, so
-// that a maximise's system command comes before its WM_SIZE, which is SIZE_MAXIMIZED.
-bool TakeQueuedStateChange(TX11Window &Window) {
-    XEvent Next;
-    if (!XCheckIfEvent(X11().Server, &Next, IsStateChangeOf,
-                       reinterpret_cast<XPointer>(&Window.Xid)))
-        return true;
-    return StatesChanged(Window);
+// The sizes the server has told already, up to the next change of state (those behind it are
+// of the new state, and come after it): an expose can come before the size change that it
+// shows, and the hook hears of the size first, so that the paint draws at it.
+bool TakeQueuedSizes(TX11Window &Window) {
+    for (;;) {
+        TQueueScan Scan{Window.Xid, true};
+        XEvent Next;
+        if (!XCheckIfEvent(X11().Server, &Next, SizeBeforeStateChange,
+                           reinterpret_cast<XPointer>(&Scan)))
+            return true;
+        if (!Configured(Window, Next.xconfigure))
+            return false;
+    }
 }
 
 bool IsMouseEvent(int Type) {
@@ -280,10 +322,7 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
         if (Event.xexpose.count == 0 && TakeQueuedSizes(Window) && SendSizeIfChanged(Window))
             SendToForm(Window, WM_PAINT, 0, 0);
         break;
-    case ConfigureNotify:
-        if (TakeQueuedStateChange(Window))
-            Configured(Window, Event.xconfigure);
-        break;
+    case ConfigureNotify: Configured(Window, Event.xconfigure); break;
     case MapNotify: FitFrame(Window); break;
     case PropertyNotify:
         if (Event.xproperty.atom == X.NetWmState)

@@ -1,0 +1,30 @@
+# Code as the documents write it, for the builds and the tests that take it from there.
+#
+# tavrix_code_block(FILE MARKER VARIABLE [FROM TEXT]): sets VARIABLE to the first C++ block
+# after MARKER in FILE ("" for the file's first block), from where TEXT first stands in it where
+# FROM names one; a file that no longer has them stops with the reason.
+function(tavrix_code_block file marker variable)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "FROM" "")
+  file(READ ${file} text)
+  string(FIND "${text}" "${marker}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} no longer says: ${marker}")
+  endif()
+  string(SUBSTRING "${text}" ${at} -1 rest)
+  string(FIND "${rest}" "```cpp\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${file} has no C++ block after \"${marker}\"")
+  endif()
+  math(EXPR start "${start} + 7")
+  string(SUBSTRING "${rest}" ${start} -1 rest)
+  string(FIND "${rest}" "```" end)
+  string(SUBSTRING "${rest}" 0 ${end} block)
+  if(arg_FROM)
+    string(FIND "${block}" "${arg_FROM}" from)
+    if(from EQUAL -1)
+      message(FATAL_ERROR "${file}: the C++ block after \"${marker}\" has no ${arg_FROM}")
+    endif()
+    string(SUBSTRING "${block}" ${from} -1 block)
+  endif()
+  set(${variable} "${block}" PARENT_SCOPE)
+endfunction()
