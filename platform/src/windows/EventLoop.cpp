@@ -54,7 +54,10 @@ std::exception_ptr &KeptException() {
     return Kept;
 }
 
-// Handles every message waiting; false when there was none.
+// Handles every message waiting, up to the first tick; false when there was none. The system
+// hands out a tick only when nothing else waits, and a handler slower than its interval leaves
+// its timer due again as it returns: after a tick the turn ends, or the caller of the loop
+// (ProcessMessages, a deadline, a box's answer) would never be reached again.
 bool HandleQueue() {
     bool Any = false;
     MSG Message;
@@ -67,7 +70,7 @@ bool HandleQueue() {
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
         RethrowKept();
-        if (QuitPosted())
+        if (QuitPosted() || Message.message == WM_TIMER)
             return true;
     }
     return Any;
