@@ -150,6 +150,29 @@ TEST_F(TimerTest, LoopReturnsToItsCallerWhenTheHandlerOutlastsTheInterval) {
     EXPECT_LT(Count, Runaway);
 }
 
+// Timers due together each tick in one call of ProcessMessages, also when every handler is
+// slower than its timer's interval: once each, and then the call returns.
+TEST_F(TimerTest, ProcessMessagesRunsEachDueTimerOnceThoughTheirHandlersAreSlow) {
+    // Each stops itself at this many ticks, so that a call that never returns still ends.
+    constexpr int Runaway = 20;
+    std::vector<std::unique_ptr<TTimer>> Slow;
+    std::vector<int> Counts(3, 0);
+    for (int &Count : Counts) {
+        Slow.push_back(std::make_unique<TTimer>(nullptr));
+        TTimer *Timer = Slow.back().get();
+        Timer->SetInterval(5);
+        Timer->SetOnTimer([&Count, Timer](TObject *) {
+            std::this_thread::sleep_for(milliseconds(15));
+            if (++Count == Runaway)
+                Timer->SetEnabled(false);
+        });
+    }
+    // All three overdue when the loop looks next.
+    std::this_thread::sleep_for(milliseconds(30));
+    Application->ProcessMessages();
+    EXPECT_EQ(Counts, (std::vector<int>{1, 1, 1}));
+}
+
 double ProcessCpuSeconds() {
     timespec Time{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Time);

@@ -54,23 +54,33 @@ std::exception_ptr &KeptException() {
     return Kept;
 }
 
-// Handles every message waiting, up to the first tick; false when there was none. The system
-// hands out a tick only when nothing else waits, and a handler slower than its interval leaves
-// its timer due again as it returns: after a tick the turn ends, or the caller of the loop
-// (ProcessMessages, a deadline, a box's answer) would never be reached again.
+// Handles every message waiting, each timer's tick once at most; false when there was none. A
+// handler slower than its interval leaves its timer due again as it returns, and the system
+// would hand out that tick again and again: the turn ends at a second tick of a timer, left
+// in the queue for the next turn, or the caller of the loop (ProcessMessages, a deadline, a
+// box's answer) would never be reached again.
 bool HandleQueue() {
     bool Any = false;
+    std::vector<std::pair<HWND, WPARAM>> Ticked;
     MSG Message;
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (Message.message == WM_TIMER &&
+            std::find(Ticked.begin(), Ticked.end(), std::pair(Message.hwnd, Message.wParam)) !=
+                Ticked.end())
+            break;
+        if (!PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+            break;
         Any = true;
         if (Message.message == WM_QUIT) {
             PostQuit();
             return true;
         }
+        if (Message.message == WM_TIMER)
+            Ticked.emplace_back(Message.hwnd, Message.wParam);
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
         RethrowKept();
-        if (QuitPosted() || Message.message == WM_TIMER)
+        if (QuitPosted())
             return true;
     }
     return Any;
