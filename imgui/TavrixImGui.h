@@ -85,7 +85,6 @@ private:
 
     ImGuiContext *FContext = nullptr;
     AnsiString FPastedText; // the clipboard's text as ImGui last asked for it
-    bool FRendererReady = false;
     float FAtlasScale = 0; // the scale the font atlas was built at; 0: not built
     TMouseOwner FMouseOwner = TMouseOwner::None;
     bool FOverWidgets = false;     // the pointer was over a widget window at its last move

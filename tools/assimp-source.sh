@@ -12,14 +12,8 @@ assimp_version=5.2.5
 . "$repo/tools/debian-source.sh"
 
 unpack_assimp_source() {
-  find_assimp_dsc() { ls "$cache/sources"/assimp_"$assimp_version"~ds0-*.dsc 2>/dev/null | sort -V | tail -n 1; }
-  [ -n "$(find_assimp_dsc)" ] || fetch_debian_source assimp
   local dsc
-  dsc=$(find_assimp_dsc)
-  if [ -z "$dsc" ]; then
-    echo "Debian's source of assimp $assimp_version was not found" >&2
-    return 1
-  fi
+  dsc=$(debian_dsc assimp "assimp_$assimp_version~ds0-*.dsc" "assimp $assimp_version") || return 1
   dpkg-source --no-check -x "$dsc" "$1" >&2
   patch -d "$1" -R -p1 <"$1/debian/patches/use-system-libdraco.patch" >&2
 }

@@ -28,13 +28,7 @@ if [ ! -f /usr/include/utf8cpp/utf8.h ]; then
   exit 1
 fi
 
-find_minizip_dsc() { ls "$cache/sources"/minizip_"$minizip_version"-*.dsc 2>/dev/null | sort -V | tail -n 1; }
-[ -n "$(find_minizip_dsc)" ] || fetch_debian_source minizip
-minizip_dsc=$(find_minizip_dsc)
-if [ -z "$minizip_dsc" ]; then
-  echo "build-assimp-mingw: Debian's source of minizip $minizip_version was not found" >&2
-  exit 1
-fi
+minizip_dsc=$(debian_dsc minizip "minizip_$minizip_version-*.dsc" "minizip $minizip_version")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

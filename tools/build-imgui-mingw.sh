@@ -17,13 +17,7 @@ if [ -f "$prefix/lib/libimgui.a" ] && [ -f "$prefix/lib/pkgconfig/imgui.pc" ]; t
 fi
 
 . "$repo/tools/debian-source.sh"
-find_dsc() { ls "$cache/sources"/imgui_"$version"+ds-*.dsc 2>/dev/null | sort -V | tail -n 1; }
-[ -n "$(find_dsc)" ] || fetch_debian_source imgui
-dsc=$(find_dsc)
-if [ -z "$dsc" ]; then
-  echo "build-imgui-mingw: Debian's source of imgui $version was not found" >&2
-  exit 1
-fi
+dsc=$(debian_dsc imgui "imgui_$version+ds-*.dsc" "imgui $version")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,13 +17,7 @@ if [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/include/png.h" ]; then
 fi
 
 . "$repo/tools/debian-source.sh"
-find_dsc() { ls "$cache/sources"/libpng1.6_"$version"-*.dsc 2>/dev/null | sort -V | tail -n 1; }
-[ -n "$(find_dsc)" ] || fetch_debian_source libpng1.6
-dsc=$(find_dsc)
-if [ -z "$dsc" ]; then
-  echo "build-libpng-mingw: Debian's source of libpng $version was not found" >&2
-  exit 1
-fi
+dsc=$(debian_dsc libpng1.6 "libpng1.6_$version-*.dsc" "libpng $version")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

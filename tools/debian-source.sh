@@ -1,5 +1,6 @@
 # Sourced by the scripts that build a library for MinGW-w64 from Debian's source package:
-# as_root, and fetch_debian_source, which downloads a source package into the cache.
+# as_root, fetch_debian_source, which downloads a source package into the cache, and debian_dsc,
+# which finds its description there.
 # Needs: cache (the cache folder).
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -31,4 +32,20 @@ SOURCES
     as_root apt-get update -qq
     (cd "$cache/sources" && apt-get source --download-only -qq "$1" >&2)
   fi
+}
+
+# debian_dsc PACKAGE FILES WHAT: the newest of $cache/sources/FILES (a pattern of .dsc names),
+# PACKAGE's source fetched first when none is there; fails saying that WHAT was not found.
+debian_dsc() {
+  local found
+  found=$(ls "$cache/sources"/$2 2>/dev/null | sort -V | tail -n 1)
+  if [ -z "$found" ]; then
+    fetch_debian_source "$1"
+    found=$(ls "$cache/sources"/$2 2>/dev/null | sort -V | tail -n 1)
+  fi
+  if [ -z "$found" ]; then
+    echo "Debian's source of $3 was not found" >&2
+    return 1
+  fi
+  echo "$found"
 }

@@ -75,8 +75,8 @@
 //                     the lost display
 // The headless backend (platform/src/null, its header NullBackend.h):
 //   NullBackend.cpp   libEGL loaded when the video starts, Mesa's surfaceless platform, form
-//                     windows as sizes, the paints of shown windows, boxes on standard error,
-//                     a clipboard of the process's own
+//                     windows as sizes, the paints of shown windows, boxes on standard error
+//                     (the clipboard, the process's own, is in its header)
 //   GlContext.cpp     EGL configurations, a pbuffer of the client size per window, contexts,
 //                     the swap
 // The Win32 backend (platform/src/win32, its header Win32Backend.h):

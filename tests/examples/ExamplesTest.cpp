@@ -33,23 +33,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct TRgb {
-    int R, G, B;
-};
-
-std::ostream &operator<<(std::ostream &Out, const TRgb &C) {
-    return Out << "(" << C.R << ", " << C.G << ", " << C.B << ")";
-}
+using TestSupport::RgbAt;
+using TestSupport::TRgb;
 
 TRgb Channels(TColor Colour) {
     return {static_cast<int>(Colour & 0xFF), static_cast<int>((Colour >> 8) & 0xFF),
             static_cast<int>((Colour >> 16) & 0xFF)};
-}
-
-// The colour at a pixel of a picture read back, top row first.
-TRgb At(const TestSupport::TPngPicture &Picture, int X, int Y) {
-    const size_t I = (static_cast<size_t>(Y) * Picture.Width + X) * 4;
-    return {Picture.Rgba[I], Picture.Rgba[I + 1], Picture.Rgba[I + 2]};
 }
 
 // Colour times a light level between Low and High, each channel to within 3.
@@ -143,7 +132,7 @@ void WriteQuadrantPicture(const std::string &FileName) {
 int Reach(const TestSupport::TPngPicture &Picture, int X, int Y, int Dx, int Dy, TColor Outside) {
     int Steps = 0;
     while (X >= 0 && Y >= 0 && X < Picture.Width && Y < Picture.Height &&
-           !Is(At(Picture, X, Y), Outside)) {
+           !Is(RgbAt(Picture, X, Y), Outside)) {
         X += Dx;
         Y += Dy;
         ++Steps;
@@ -167,9 +156,9 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
          },
          [](const TestSupport::TPngPicture &Picture) {
              // Lit by the ambient level alone: 0.3 of its yellow.
-             EXPECT_TRUE(
-                 IsShadeOf(At(Picture, Picture.Width / 2, Picture.Height / 2), 0x00C8FF, 0.3, 0.3));
-             EXPECT_TRUE(Is(At(Picture, 0, 0), 0x402010));
+             EXPECT_TRUE(IsShadeOf(RgbAt(Picture, Picture.Width / 2, Picture.Height / 2), 0x00C8FF,
+                                   0.3, 0.3));
+             EXPECT_TRUE(Is(RgbAt(Picture, 0, 0), 0x402010));
          }},
         {"lit cube", TAVRIX_EXAMPLE_LIT_CUBE,
          [](const auto &Scratch) {
@@ -178,11 +167,11 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
          [](const TestSupport::TPngPicture &Picture) {
              // However it has turned, the face in the middle looks at the lamp by 55° at most:
              // ambient 0.3 and at least cos 55° of the lamp's 0.7.
-             EXPECT_TRUE(IsShadeOf(At(Picture, Picture.Width / 2, Picture.Height / 2),
+             EXPECT_TRUE(IsShadeOf(RgbAt(Picture, Picture.Width / 2, Picture.Height / 2),
                                    TLitCubeForm::Palette[0], 0.7, 1.0));
-             EXPECT_TRUE(Is(At(Picture, 0, 0), TLitCubeForm::Background));
-             EXPECT_TRUE(
-                 Is(At(Picture, Picture.Width - 1, Picture.Height - 1), TLitCubeForm::Background));
+             EXPECT_TRUE(Is(RgbAt(Picture, 0, 0), TLitCubeForm::Background));
+             EXPECT_TRUE(Is(RgbAt(Picture, Picture.Width - 1, Picture.Height - 1),
+                            TLitCubeForm::Background));
          }},
         {"textured model", TAVRIX_EXAMPLE_TEXTURED_MODEL,
          [](const auto &Scratch) {
@@ -209,11 +198,11 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
              EXPECT_GE(HalfDiagonal, 0.9 * Picture.Height / 2);
              // The middle of each quadrant, the right way up; the transparent one shows the
              // background through the tile.
-             EXPECT_TRUE(Is(At(Picture, Cx - HalfWidth / 2, Cy - HalfHeight / 2), TopLeft));
-             EXPECT_TRUE(Is(At(Picture, Cx + HalfWidth / 2, Cy - HalfHeight / 2), TopRight));
-             EXPECT_TRUE(Is(At(Picture, Cx - HalfWidth / 2, Cy + HalfHeight / 2), BottomLeft));
-             EXPECT_TRUE(Is(At(Picture, Cx + HalfWidth / 2, Cy + HalfHeight / 2), Background));
-             EXPECT_TRUE(Is(At(Picture, 0, 0), Background));
+             EXPECT_TRUE(Is(RgbAt(Picture, Cx - HalfWidth / 2, Cy - HalfHeight / 2), TopLeft));
+             EXPECT_TRUE(Is(RgbAt(Picture, Cx + HalfWidth / 2, Cy - HalfHeight / 2), TopRight));
+             EXPECT_TRUE(Is(RgbAt(Picture, Cx - HalfWidth / 2, Cy + HalfHeight / 2), BottomLeft));
+             EXPECT_TRUE(Is(RgbAt(Picture, Cx + HalfWidth / 2, Cy + HalfHeight / 2), Background));
+             EXPECT_TRUE(Is(RgbAt(Picture, 0, 0), Background));
          }},
 #ifdef TAVRIX_EXAMPLE_IMGUI_PANEL
         {"imgui panel", TAVRIX_EXAMPLE_IMGUI_PANEL,
@@ -224,9 +213,9 @@ TEST(Examples, EachSavesItsFirstShownFrameAndEndsWithExitCodeZero) {
              constexpr TColor Background = 0x302018;
              // The panel's window at the top left, the cube in the middle, the background in the
              // bottom right corner.
-             EXPECT_FALSE(Is(At(Picture, 30, 60), Background)) << "no panel";
-             EXPECT_FALSE(Is(At(Picture, Picture.Width / 2, Picture.Height / 2), Background));
-             EXPECT_TRUE(Is(At(Picture, Picture.Width - 1, Picture.Height - 1), Background));
+             EXPECT_FALSE(Is(RgbAt(Picture, 30, 60), Background)) << "no panel";
+             EXPECT_FALSE(Is(RgbAt(Picture, Picture.Width / 2, Picture.Height / 2), Background));
+             EXPECT_TRUE(Is(RgbAt(Picture, Picture.Width - 1, Picture.Height - 1), Background));
          }},
 #endif
     };

@@ -36,19 +36,8 @@ std::vector<std::string> Offscreen(std::vector<std::string> Set) {
     return Set;
 }
 
-struct TRgb {
-    int R, G, B;
-    bool operator==(const TRgb &O) const { return R == O.R && G == O.G && B == O.B; }
-};
-
-void PrintTo(const TRgb &C, std::ostream *Out) {
-    *Out << "(" << C.R << ", " << C.G << ", " << C.B << ")";
-}
-
-TRgb At(const TestSupport::TPngPicture &Picture, int X, int Y) {
-    const size_t I = (static_cast<size_t>(Y) * Picture.Width + X) * 4;
-    return {Picture.Rgba[I], Picture.Rgba[I + 1], Picture.Rgba[I + 2]};
-}
+using TestSupport::RgbAt;
+using TestSupport::TRgb;
 
 struct THeadlessCase {
     const char *Why;
@@ -97,8 +86,8 @@ TEST(Headless, AViewerRunWithNoDisplaySavesItsFrameAndEndsWithExitCodeZero) {
         rmdir(Folder);
         ASSERT_GT(Picture.Width, 100) << "no picture saved\n" << Viewer.Output();
         ASSERT_GT(Picture.Height, 100);
-        EXPECT_EQ(At(Picture, 0, 0), (TRgb{0x10, 0x20, 0x40}));
-        const TRgb Centre = At(Picture, Picture.Width / 2, Picture.Height / 2);
+        EXPECT_EQ(RgbAt(Picture, 0, 0), (TRgb{0x10, 0x20, 0x40}));
+        const TRgb Centre = RgbAt(Picture, Picture.Width / 2, Picture.Height / 2);
         EXPECT_NEAR(Centre.R, Case.Centre.R, 2);
         EXPECT_NEAR(Centre.G, Case.Centre.G, 2);
         EXPECT_EQ(Centre.B, Case.Centre.B);

@@ -26,19 +26,8 @@ using namespace std::chrono_literals;
 const std::vector<std::string> DisplayVariables = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
                                                    "SDL_VIDEODRIVER"};
 
-struct TRgb {
-    int R, G, B;
-    bool operator==(const TRgb &O) const { return R == O.R && G == O.G && B == O.B; }
-};
-
-void PrintTo(const TRgb &C, std::ostream *Out) {
-    *Out << "(" << C.R << ", " << C.G << ", " << C.B << ")";
-}
-
-TRgb At(const TestSupport::TPngPicture &Picture, int X, int Y) {
-    const size_t I = (static_cast<size_t>(Y) * Picture.Width + X) * 4;
-    return {Picture.Rgba[I], Picture.Rgba[I + 1], Picture.Rgba[I + 2]};
-}
+using TestSupport::RgbAt;
+using TestSupport::TRgb;
 
 constexpr TRgb Background{0x20, 0x28, 0x30};
 
@@ -51,7 +40,7 @@ TMiddle ModelMiddle(const TestSupport::TPngPicture &Picture) {
     int Left = Picture.Width, Right = -1, Top = Picture.Height, Bottom = -1;
     for (int Y = 0; Y < Picture.Height; ++Y)
         for (int X = 0; X < Picture.Width; ++X)
-            if (!(At(Picture, X, Y) == Background)) {
+            if (!(RgbAt(Picture, X, Y) == Background)) {
                 Left = std::min(Left, X);
                 Right = std::max(Right, X);
                 Top = std::min(Top, Y);
@@ -65,9 +54,9 @@ TMiddle ModelMiddle(const TestSupport::TPngPicture &Picture) {
 void ExpectTheModelsFrame(const TestSupport::TPngPicture &Picture) {
     ASSERT_EQ(Picture.Width, 640);
     ASSERT_EQ(Picture.Height, 480);
-    EXPECT_EQ(At(Picture, 0, 0), Background);
-    EXPECT_EQ(At(Picture, 639, 479), Background);
-    const TRgb Centre = At(Picture, 320, 240);
+    EXPECT_EQ(RgbAt(Picture, 0, 0), Background);
+    EXPECT_EQ(RgbAt(Picture, 639, 479), Background);
+    const TRgb Centre = RgbAt(Picture, 320, 240);
     EXPECT_NEAR(Centre.R, 200, 6);
     EXPECT_NEAR(Centre.G, 133, 6);
     EXPECT_NEAR(Centre.B, 44, 6);
@@ -173,7 +162,7 @@ TEST(MeshViewer, ARealDragTurnsTheModelAboutItsOwnCentreAndSSavesTheFrame) {
     // The left side (teal, 0.2 0.7 0.7) has come to face the lamp head on (turned by 90°
     // about the vertical after its tilt of 20° about its own normal), and the box stays where
     // it was: in the middle.
-    const TRgb Centre = At(After, 320, 240);
+    const TRgb Centre = RgbAt(After, 320, 240);
     EXPECT_NEAR(Centre.R, 51, 6) << Viewer.Output();
     EXPECT_NEAR(Centre.G, 178, 6);
     EXPECT_NEAR(Centre.B, 178, 6);

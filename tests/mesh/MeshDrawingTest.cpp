@@ -203,6 +203,13 @@ protected:
         const std::uint8_t *P = &Frame.Rgba[(static_cast<size_t>(Y) * Frame.Width + X) * 4];
         return static_cast<TColor>(P[0] | P[1] << 8 | P[2] << 16);
     }
+    // The frame of a quad from -1 to 1 with Quadrants on it shows the picture the right way up.
+    void ExpectQuadrantsUpright(const TFrameCapture &Frame) const {
+        EXPECT_EQ(At(Frame, {-0.5f, 0.5f, 0}), 0x0000FFu);  // top left: red
+        EXPECT_EQ(At(Frame, {0.5f, 0.5f, 0}), 0x00FF00u);   // top right: green
+        EXPECT_EQ(At(Frame, {-0.5f, -0.5f, 0}), 0xFF0000u); // bottom left: blue
+        EXPECT_EQ(At(Frame, {0.5f, -0.5f, 0}), 0xFFFFFFu);  // bottom right: white
+    }
 
     TestSupport::TFormPtr<TMeshForm> Form;
 };
@@ -297,10 +304,7 @@ TEST_F(MeshDrawing, TextureCoordinatesRunUpTheImageFromItsBottomLeftCorner) {
         EXPECT_EQ(UploadMeshTextures(Mesh), std::vector<AnsiString>{});
         ASSERT_NE(Mesh.Parts[0].Texture, 0u);
         const TFrameCapture Frame = Framed(Mesh);
-        EXPECT_EQ(At(Frame, {-0.5f, 0.5f, 0}), 0x0000FFu);  // top left: red
-        EXPECT_EQ(At(Frame, {0.5f, 0.5f, 0}), 0x00FF00u);   // top right: green
-        EXPECT_EQ(At(Frame, {-0.5f, -0.5f, 0}), 0xFF0000u); // bottom left: blue
-        EXPECT_EQ(At(Frame, {0.5f, -0.5f, 0}), 0xFFFFFFu);  // bottom right: white
+        ExpectQuadrantsUpright(Frame);
         const GLuint Texture = Mesh.Parts[0].Texture;
         ReleaseMeshTextures(Mesh);
         EXPECT_EQ(Mesh.Parts[0].Texture, 0u);
@@ -325,10 +329,7 @@ TEST_F(MeshDrawing, AnObjQuadWithItsMtlsTextureShowsTheImageTheRightWayUp) {
     ASSERT_EQ(Mesh.Parts.size(), 1u);
     EXPECT_EQ(UploadMeshTextures(Mesh), std::vector<AnsiString>{});
     const TFrameCapture Frame = Framed(Mesh);
-    EXPECT_EQ(At(Frame, {-0.5f, 0.5f, 0}), 0x0000FFu);  // top left: red
-    EXPECT_EQ(At(Frame, {0.5f, 0.5f, 0}), 0x00FF00u);   // top right: green
-    EXPECT_EQ(At(Frame, {-0.5f, -0.5f, 0}), 0xFF0000u); // bottom left: blue
-    EXPECT_EQ(At(Frame, {0.5f, -0.5f, 0}), 0xFFFFFFu);  // bottom right: white
+    ExpectQuadrantsUpright(Frame);
     ReleaseMeshTextures(Mesh);
 }
 
@@ -377,10 +378,7 @@ TEST_F(MeshDrawing, AGltfQuadWithAnEmbeddedImageShowsItTheRightWayUp) {
     EXPECT_FALSE(Mesh.Parts[0].EmbeddedTexture.empty());
     EXPECT_EQ(UploadMeshTextures(Mesh), std::vector<AnsiString>{});
     const TFrameCapture Frame = Framed(Mesh);
-    EXPECT_EQ(At(Frame, {-0.5f, 0.5f, 0}), 0x0000FFu);  // top left: red
-    EXPECT_EQ(At(Frame, {0.5f, 0.5f, 0}), 0x00FF00u);   // top right: green
-    EXPECT_EQ(At(Frame, {-0.5f, -0.5f, 0}), 0xFF0000u); // bottom left: blue
-    EXPECT_EQ(At(Frame, {0.5f, -0.5f, 0}), 0xFFFFFFu);  // bottom right: white
+    ExpectQuadrantsUpright(Frame);
     ReleaseMeshTextures(Mesh);
 }
 

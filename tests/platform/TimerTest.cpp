@@ -125,6 +125,54 @@ TEST_F(TimerTest, NewIntervalCountsFromTheChange) {
     EXPECT_GE(Ticks[0].At - Changed, milliseconds(150) - ClockSlack);
 }
 
+// A handler slower than its interval leaves its timer due again as it returns: the loop must
+// still come back to its caller (a program's ProcessMessages, a test's deadline) after a tick.
+TEST_F(TimerTest, LoopReturnsToItsCallerWhenTheHandlerOutlastsTheInterval) {
+    // Far more ticks than any of the calls below may run; the timer stops itself there, so
+    // a loop that never returns still ends the test.
+    constexpr int Runaway = 40;
+    TTimer Timer(nullptr);
+    int Count = 0;
+    Timer.SetInterval(5);
+    Timer.SetOnTimer([&](TObject *) {
+        std::this_thread::sleep_for(milliseconds(15));
+        if (++Count == Runaway)
+            Timer.SetEnabled(false);
+    });
+    ASSERT_TRUE(TavrixTesting::RunUntil([&] { return Count >= 1; }, Patience));
+    const int AtProcess = Count;
+    Application->ProcessMessages();
+    EXPECT_LE(Count - AtProcess, 1);
+    const int AtRun = Count;
+    RunFor(milliseconds(60));
+    // Each tick takes 15 ms, so a loop that looks at its deadline between ticks runs a few.
+    EXPECT_LT(Count - AtRun, 10);
+    EXPECT_LT(Count, Runaway);
+}
+
+// Timers due together each tick in one call of ProcessMessages, also when every handler is
+// slower than its timer's interval: once each, and then the call returns.
+TEST_F(TimerTest, ProcessMessagesRunsEachDueTimerOnceThoughTheirHandlersAreSlow) {
+    // Each stops itself at this many ticks, so that a call that never returns still ends.
+    constexpr int Runaway = 20;
+    std::vector<std::unique_ptr<TTimer>> Slow;
+    std::vector<int> Counts(3, 0);
+    for (int &Count : Counts) {
+        Slow.push_back(std::make_unique<TTimer>(nullptr));
+        TTimer *Timer = Slow.back().get();
+        Timer->SetInterval(5);
+        Timer->SetOnTimer([&Count, Timer](TObject *) {
+            std::this_thread::sleep_for(milliseconds(15));
+            if (++Count == Runaway)
+                Timer->SetEnabled(false);
+        });
+    }
+    // All three overdue when the loop looks next.
+    std::this_thread::sleep_for(milliseconds(30));
+    Application->ProcessMessages();
+    EXPECT_EQ(Counts, (std::vector<int>{1, 1, 1}));
+}
+
 double ProcessCpuSeconds() {
     timespec Time{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Time);

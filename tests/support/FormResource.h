@@ -19,4 +19,13 @@ inline TFormResource Resource(int Left, int Top, int Width, int Height,
     return Result;
 }
 
+// A resource with the given place, client size and caption.
+inline TFormResource ClientResource(int Left, int Top, int ClientWidth, int ClientHeight,
+                                    const AnsiString &Caption = AnsiString()) {
+    TFormResource Result = Resource(Left, Top, ClientWidth, ClientHeight, Caption);
+    Result.ClientWidth = ClientWidth;
+    Result.ClientHeight = ClientHeight;
+    return Result;
+}
+
 } // namespace TestSupport

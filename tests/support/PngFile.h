@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,22 @@ inline TPngPicture ReadPng(const std::string &FileName) {
     Picture.Width = static_cast<int>(Image.width);
     Picture.Height = static_cast<int>(Image.height);
     return Picture;
+}
+
+// One pixel's red, green and blue.
+struct TRgb {
+    int R, G, B;
+    bool operator==(const TRgb &O) const { return R == O.R && G == O.G && B == O.B; }
+};
+
+inline std::ostream &operator<<(std::ostream &Out, const TRgb &C) {
+    return Out << "(" << C.R << ", " << C.G << ", " << C.B << ")";
+}
+
+// The colour at the pixel (X, Y) of a picture read back, the top row first.
+inline TRgb RgbAt(const TPngPicture &Picture, int X, int Y) {
+    const size_t I = (static_cast<size_t>(Y) * Picture.Width + X) * 4;
+    return {Picture.Rgba[I], Picture.Rgba[I + 1], Picture.Rgba[I + 2]};
 }
 
 // The bit depth and colour type of the file's IHDR, the chunk every PNG starts with after its

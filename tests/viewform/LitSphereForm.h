@@ -14,12 +14,8 @@ public:
     using TTavrix::TTavrix;
     // A client area of 400 x 300, which fits the test display twice as large.
     static const TFormResource &FormResource() {
-        static const TFormResource Resource = [] {
-            TFormResource R = TestSupport::Resource(40, 40, 400, 300, "Lit sphere");
-            R.ClientWidth = 400;
-            R.ClientHeight = 300;
-            return R;
-        }();
+        static const TFormResource Resource =
+            TestSupport::ClientResource(40, 40, 400, 300, "Lit sphere");
         return Resource;
     }
 

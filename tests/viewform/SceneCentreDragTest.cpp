@@ -17,12 +17,7 @@ class TShownSphereForm : public THalvedSphereForm {
 public:
     using THalvedSphereForm::THalvedSphereForm;
     static const TFormResource &FormResource() {
-        static const TFormResource Resource = [] {
-            TFormResource R = TestSupport::Resource(60, 60, 0, 0, "Kula");
-            R.ClientWidth = 600;
-            R.ClientHeight = 400;
-            return R;
-        }();
+        static const TFormResource Resource = TestSupport::ClientResource(60, 60, 600, 400, "Kula");
         return Resource;
     }
 };

@@ -54,16 +54,29 @@ std::exception_ptr &KeptException() {
     return Kept;
 }
 
-// Handles every message waiting; false when there was none.
+// Handles every message waiting, each timer's tick once at most; false when there was none. A
+// handler slower than its interval leaves its timer due again as it returns, and the system
+// would hand out that tick again and again: the turn ends at a second tick of a timer, left
+// in the queue for the next turn, or the caller of the loop (ProcessMessages, a deadline, a
+// box's answer) would never be reached again.
 bool HandleQueue() {
     bool Any = false;
+    std::vector<std::pair<HWND, WPARAM>> Ticked;
     MSG Message;
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (Message.message == WM_TIMER &&
+            std::find(Ticked.begin(), Ticked.end(), std::pair(Message.hwnd, Message.wParam)) !=
+                Ticked.end())
+            break;
+        if (!PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+            break;
         Any = true;
         if (Message.message == WM_QUIT) {
             PostQuit();
             return true;
         }
+        if (Message.message == WM_TIMER)
+            Ticked.emplace_back(Message.hwnd, Message.wParam);
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
         RethrowKept();
