@@ -14,7 +14,8 @@ cmake --build build -j"$(nproc)"
 status=0
 # Four tests at a time, also on 2 cores: those that open windows take turns on the display
 # (their RESOURCE_LOCK), the others run beside them. The plain pass on 2 cores: 225 s one at a
-# time, 184 s two, 164 s four.
+# time, 184 s two, 164 s four. The Windows pass too (one wineserver serves them all): 57 s one
+# at a time, 45 s four.
 jobs=4
 tools/with-xvfb.sh ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 || status=1
 
@@ -31,5 +32,5 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_BUILD_TESTS=
 cmake --build build-asan -j"$(nproc)"
 tools/with-xvfb.sh ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 300 || status=1
 
-tools/run-windows-tests.sh --timeout 300 || status=1
+tools/run-windows-tests.sh -j"$jobs" --timeout 300 || status=1
 exit "$status"

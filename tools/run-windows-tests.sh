@@ -48,6 +48,6 @@ tools/with-xvfb.sh bash -c '
   wineserver --persistent
   wine wineboot </dev/null >/dev/null 2>&1
   status=0
-  ctest --test-dir "$0" -j1 --output-on-failure --timeout 300 "$@" </dev/null || status=$?
+  ctest --test-dir "$0" --output-on-failure --timeout 300 "$@" </dev/null || status=$?
   exit "$status"
 ' "$build" "$@"
