@@ -401,7 +401,10 @@ TEST(ClipboardOnWayland, TheFormsTextIsReadByWlPasteAndWlCopysTextByTheForm) {
             },
             20s);
     };
-    const std::string Environment = "env " + Weston.EnvArguments() + " ";
+    // wl-copy answers each read with a cat it starts then, and SDL waits 14 ms for the text: the
+    // GL driver that the sanitized build preloads for the viewer makes each start slower than
+    // that under load, so wl-copy and wl-paste go without it.
+    const std::string Environment = "env " + Weston.EnvArguments() + " env -u LD_PRELOAD ";
 
     ASSERT_TRUE(Answered("S", "copied\n")) << "the viewer took no key; " << Viewer.Output();
     EXPECT_EQ(XTools::Run(Environment + "wl-paste -n").Output, Mine);
