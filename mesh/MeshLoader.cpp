@@ -180,15 +180,22 @@ std::uint64_t HashOf(const void *Bytes, std::size_t Count) {
     return Hash;
 }
 
+std::uint64_t HashOf(const TVertex &Vertex) {
+    return HashOf(&Vertex, sizeof(TVertex) / 4);
+}
+
 // The mesh's vertices as they are made, written into its arrays (texture coordinates and
 // colours where it has them); Find joins equal ones through an open-addressed table of their
-// numbers. The arrays' memory for MostVertices is reserved,
-// and the system gives it only as it is filled.
+// numbers, each beside the high half of its hash (which chooses its slot), grown as it fills. The
+// vertices most recently found are tried first: a file's faces mostly share corners with faces just
+// before them, and those corners are still in the cache. The arrays' memory for MostVertices is
+// reserved (and filled by push_back: a range insert is not inlined), and the system gives it only
+// as it is filled.
 class TVertexSet {
 public:
     TVertexSet(TMeshData &Into, std::uint64_t MostVertices, bool TexCoords, bool Colors)
-        : Mesh(Into), Most(static_cast<std::size_t>(MostVertices)), HasTexCoords(TexCoords),
-          HasColors(Colors) {
+        : Mesh(Into), HasTexCoords(TexCoords), HasColors(Colors) {
+        const auto Most = static_cast<std::size_t>(MostVertices);
         Mesh.Positions.reserve(3 * Most);
         Mesh.Normals.reserve(3 * Most);
         if (HasTexCoords)
@@ -199,43 +206,58 @@ public:
 
     // Adds Vertex; gives its number.
     std::uint32_t Add(const TVertex &Vertex) {
-        Mesh.Positions.insert(Mesh.Positions.end(), Vertex.Position, Vertex.Position + 3);
-        Mesh.Normals.insert(Mesh.Normals.end(), Vertex.Normal, Vertex.Normal + 3);
+        for (const float Value : Vertex.Position)
+            Mesh.Positions.push_back(Value);
+        for (const float Value : Vertex.Normal)
+            Mesh.Normals.push_back(Value);
         if (HasTexCoords)
-            Mesh.TexCoords.insert(Mesh.TexCoords.end(), Vertex.TexCoord, Vertex.TexCoord + 2);
+            for (const float Value : Vertex.TexCoord)
+                Mesh.TexCoords.push_back(Value);
         if (HasColors)
-            Mesh.Colors.insert(Mesh.Colors.end(), Vertex.Color, Vertex.Color + 4);
+            for (const std::uint8_t Value : Vertex.Color)
+                Mesh.Colors.push_back(Value);
         return static_cast<std::uint32_t>(Count() - 1);
     }
-    // Appends the numbers of the vertices equal to Vertices to Numbers, each vertex added if
-    // there is none. The three slots are asked of the memory together: each is most likely far
-    // from the others.
-    void Find(const TVertex (&Vertices)[3], std::vector<std::uint32_t> &Numbers) {
-        if (Table.empty()) {
-            std::size_t Slots = 16;
-            while (Slots < 2 * Most)
-                Slots *= 2;
-            Table.assign(Slots, Free);
-        }
+    // The number of the vertex equal to Vertex, whose HashOf is Hash; Vertex added if there is
+    // none.
+    std::uint32_t Find(const TVertex &Vertex, std::uint64_t Hash) {
+        std::uint32_t &Recent = Recents[Hash % RecentCount];
+        if (Recent != Free && Equal(Recent, Vertex))
+            return Recent;
+        if (2 * (Used + 1) > Table.size())
+            Grow();
+        const auto High = static_cast<std::uint32_t>(Hash >> 32);
         const std::size_t Mask = Table.size() - 1;
-        std::size_t Slots[3];
-        for (int Corner = 0; Corner < 3; ++Corner) {
-            Slots[Corner] =
-                static_cast<std::size_t>(HashOf(&Vertices[Corner], sizeof(TVertex) / 4)) & Mask;
-            __builtin_prefetch(&Table[Slots[Corner]]);
+        for (std::size_t Slot = High & Mask;; Slot = (Slot + 1) & Mask) {
+            const std::uint64_t Entry = Table[Slot];
+            if (Entry == Empty) {
+                ++Used;
+                Recent = Add(Vertex);
+                Table[Slot] = std::uint64_t(High) << 32 | Recent;
+                return Recent;
+            }
+            if (static_cast<std::uint32_t>(Entry >> 32) == High &&
+                Equal(static_cast<std::uint32_t>(Entry), Vertex))
+                return Recent = static_cast<std::uint32_t>(Entry);
         }
-        for (int Corner = 0; Corner < 3; ++Corner)
-            Numbers.push_back(FindFrom(Slots[Corner], Vertices[Corner]));
     }
     std::size_t Count() const { return Mesh.Positions.size() / 3; }
 
 private:
-    std::uint32_t FindFrom(std::size_t Slot, const TVertex &Vertex) {
-        for (const std::size_t Mask = Table.size() - 1;; Slot = (Slot + 1) & Mask) {
-            if (Table[Slot] == Free)
-                return Table[Slot] = Add(Vertex);
-            if (Equal(Table[Slot], Vertex))
-                return Table[Slot];
+    // Twice the slots, each entry put again by the hash's half it keeps.
+    void Grow() {
+        std::vector<std::uint64_t> Old(std::max<std::size_t>(64, 2 * Table.size()), Empty);
+        Old.swap(Table);
+        const std::size_t Mask = Table.size() - 1;
+        for (const std::uint64_t Entry : Old) {
+            if (Entry == Empty)
+                continue;
+            for (std::size_t Slot = static_cast<std::size_t>(Entry >> 32) & Mask;;
+                 Slot = (Slot + 1) & Mask)
+                if (Table[Slot] == Empty) {
+                    Table[Slot] = Entry;
+                    break;
+                }
         }
     }
     bool Equal(std::uint32_t Number, const TVertex &Vertex) const {
@@ -246,11 +268,33 @@ private:
                (!HasColors || std::memcmp(&Mesh.Colors[4 * Number], Vertex.Color, 4) == 0);
     }
 
+    static constexpr std::uint64_t Empty = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::size_t RecentCount = 4093; // a prime: hashes spread over all of it
     TMeshData &Mesh;
-    std::size_t Most;
     bool HasTexCoords, HasColors;
-    std::vector<std::uint32_t> Table;
+    std::vector<std::uint64_t> Table;
+    std::size_t Used = 0;
+    std::vector<std::uint32_t> Recents = std::vector<std::uint32_t>(RecentCount, Free);
+};
+
+// Which hashes were seen once and which more often, in two bits a slot of 2^24: a value whose
+// slot was seen once is equal to no other.
+class THashCounts {
+public:
+    void Note(std::uint64_t Hash) {
+        const std::size_t Slot = Hash >> 40;
+        std::uint64_t &Word = Bits[Slot / 32];
+        const unsigned Shift = 2 * (Slot % 32);
+        Word |= (Word >> Shift & 1 ? 2ull : 1ull) << Shift;
+    }
+    bool SeenTwice(std::uint64_t Hash) const {
+        const std::size_t Slot = Hash >> 40;
+        return Bits[Slot / 32] >> (2 * (Slot % 32)) & 2;
+    }
+
+private:
+    std::vector<std::uint64_t> Bits = std::vector<std::uint64_t>((std::size_t(1) << 24) / 32);
 };
 
 void Normalize(float (&Vector)[3]) {
@@ -459,63 +503,103 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
     TVertexSet Set(Mesh, std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1), TexCoords,
                    Colors);
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
-    for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
-        TMeshPart &Part = Materials[Material];
-        Part.FirstIndex = Mesh.Indices.size();
-        TVertex Default{};
-        for (int Channel = 0; Channel < 4; ++Channel)
-            Default.Color[Channel] = ColorByte(Part.Diffuse[Channel]);
-        for (const TInstance &Instance : Placed) {
-            const aiMesh &From = *Instance.Mesh;
-            if (std::min<std::size_t>(From.mMaterialIndex, Materials.size() - 1) != Material)
-                continue;
-            // An indexed file's vertices are its own; a file whose importer gives every corner
-            // a vertex of its own (OBJ, STL) has its equal ones joined.
-            std::vector<std::uint32_t> Made;
-            if (Indexed)
-                Made.assign(From.mNumVertices, Unmade);
+    // The instances of each material in turn, each with its part's vertex default (its colour).
+    const auto EachBlock = [&](const auto &Visit) {
+        for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
+            TVertex Default{};
+            for (int Channel = 0; Channel < 4; ++Channel)
+                Default.Color[Channel] = ColorByte(Materials[Material].Diffuse[Channel]);
+            for (const TInstance &Instance : Placed)
+                if (std::min<std::size_t>(Instance.Mesh->mMaterialIndex, Materials.size() - 1) ==
+                    Material)
+                    Visit(Materials[Material], Instance, Default);
+        }
+    };
+    const auto CornerOf = [&](const TInstance &Instance, const aiFace &Corners, int Corner) {
+        const unsigned Index = Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
+        if (Index >= Instance.Mesh->mNumVertices)
+            RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
+        return Index;
+    };
+    // A facet's normal from its corners: a facet's stored normal is often zero or stale.
+    const auto FacetNormal = [](const TVertex(&Vertices)[3], float(&Normal)[3]) {
+        const float *A = Vertices[0].Position, *B = Vertices[1].Position, *C = Vertices[2].Position;
+        Normal[0] = (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]);
+        Normal[1] = (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]);
+        Normal[2] = (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0]);
+        Normalize(Normal);
+    };
+    // A triangle's corners where the importer gives every corner a vertex of its own (OBJ,
+    // STL); false for a point or a line.
+    const auto TriangleOf = [&](const TInstance &Instance, const aiFace &Corners,
+                                const TVertex &Default, TVertex(&Vertices)[3]) {
+        if (Corners.mNumIndices != 3)
+            return false;
+        for (int Corner = 0; Corner < 3; ++Corner)
+            Vertices[Corner] = VertexOf(Instance, CornerOf(Instance, Corners, Corner), Default,
+                                        FileNormals, FileName);
+        if (Format == TMeshFormat::Stl) {
+            float Normal[3];
+            FacetNormal(Vertices, Normal);
+            for (TVertex &Vertex : Vertices)
+                std::memcpy(Vertex.Normal, Normal, sizeof Normal);
+        }
+        return true;
+    };
+    // An STL's corners carry their facet's normal, so only corners of facets of one normal can
+    // be equal (coplanar neighbours), or those of a facet whose corners meet (its normal is made
+    // (0, 0, 1)): a first look at all the facets' normals spares the others the join.
+    const float Up[3] = {0, 0, 1};
+    std::unique_ptr<THashCounts> Normals;
+    if (Format == TMeshFormat::Stl) {
+        Normals = std::make_unique<THashCounts>();
+        EachBlock([&](TMeshPart &, const TInstance &Instance, const TVertex &Default) {
+            TVertex Vertices[3];
+            for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face)
+                if (TriangleOf(Instance, Instance.Mesh->mFaces[Face], Default, Vertices))
+                    Normals->Note(HashOf(Vertices[0].Normal, 3));
+        });
+    }
+    EachBlock([&](TMeshPart &Part, const TInstance &Instance, const TVertex &Default) {
+        if (Part.IndexCount == 0)
+            Part.FirstIndex = Mesh.Indices.size();
+        const aiMesh &From = *Instance.Mesh;
+        if (Indexed) {
+            // An indexed file's vertices are its own, numbered as the faces first use them.
+            std::vector<std::uint32_t> Made(From.mNumVertices, Unmade);
             for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
                 const aiFace &Corners = From.mFaces[Face];
                 if (Corners.mNumIndices != 3)
                     continue; // a point or a line
-                TVertex Vertices[3];
                 for (int Corner = 0; Corner < 3; ++Corner) {
-                    const unsigned Index =
-                        Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
-                    if (Index >= From.mNumVertices)
-                        RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
-                    if (Indexed && Made[Index] != Unmade) {
-                        Mesh.Indices.push_back(Made[Index]);
-                        continue;
-                    }
-                    Vertices[Corner] = VertexOf(Instance, Index, Default, FileNormals, FileName);
-                    if (Indexed) {
-                        Mesh.Indices.push_back(Made[Index] = Set.Add(Vertices[Corner]));
+                    const unsigned Index = CornerOf(Instance, Corners, Corner);
+                    if (Made[Index] == Unmade) {
+                        Made[Index] =
+                            Set.Add(VertexOf(Instance, Index, Default, FileNormals, FileName));
                         CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
                     }
+                    Mesh.Indices.push_back(Made[Index]);
                 }
-                if (Indexed)
+            }
+        } else {
+            // Equal corners joined.
+            TVertex Vertices[3];
+            for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
+                if (!TriangleOf(Instance, From.mFaces[Face], Default, Vertices))
                     continue;
-                if (Format == TMeshFormat::Stl) {
-                    // A facet's stored normal is often zero or stale: its corners give it.
-                    const float *A = Vertices[0].Position, *B = Vertices[1].Position,
-                                *C = Vertices[2].Position;
-                    float Normal[3] = {
-                        (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]),
-                        (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]),
-                        (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0])};
-                    Normalize(Normal);
-                    for (TVertex &Vertex : Vertices)
-                        std::memcpy(Vertex.Normal, Normal, sizeof Normal);
-                }
-                Set.Find(Vertices, Mesh.Indices);
+                const bool Alone = Normals && !Normals->SeenTwice(HashOf(Vertices[0].Normal, 3)) &&
+                                   std::memcmp(Vertices[0].Normal, Up, sizeof Up) != 0;
+                for (const TVertex &Vertex : Vertices)
+                    Mesh.Indices.push_back(Alone ? Set.Add(Vertex)
+                                                 : Set.Find(Vertex, HashOf(Vertex)));
                 CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
             }
         }
         Part.IndexCount = Mesh.Indices.size() - Part.FirstIndex;
+    });
+    for (TMeshPart &Part : Materials)
         if (Part.IndexCount != 0)
             Mesh.Parts.push_back(std::move(Part));
-    }
     if (!FileNormals && Format != TMeshFormat::Stl)
         MakeNormals(Mesh);
 
