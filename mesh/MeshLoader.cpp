@@ -221,24 +221,24 @@ public:
     // The number of the vertex equal to Vertex, whose HashOf is Hash; Vertex added if there is
     // none.
     std::uint32_t Find(const TVertex &Vertex, std::uint64_t Hash) {
-        std::uint32_t &Recent = Recents[Hash % RecentCount];
-        if (Recent != Free && Equal(Recent, Vertex))
-            return Recent;
+        const auto High = static_cast<std::uint32_t>(Hash >> 32);
+        std::uint64_t &Recent = Recents[Hash % RecentCount];
+        if (static_cast<std::uint32_t>(Recent >> 32) == High && Recent != Empty &&
+            Equal(static_cast<std::uint32_t>(Recent), Vertex))
+            return static_cast<std::uint32_t>(Recent);
         if (2 * (Used + 1) > Table.size())
             Grow();
-        const auto High = static_cast<std::uint32_t>(Hash >> 32);
         const std::size_t Mask = Table.size() - 1;
         for (std::size_t Slot = High & Mask;; Slot = (Slot + 1) & Mask) {
             const std::uint64_t Entry = Table[Slot];
             if (Entry == Empty) {
                 ++Used;
-                Recent = Add(Vertex);
-                Table[Slot] = std::uint64_t(High) << 32 | Recent;
-                return Recent;
+                Table[Slot] = Recent = std::uint64_t(High) << 32 | Add(Vertex);
+                return static_cast<std::uint32_t>(Recent);
             }
             if (static_cast<std::uint32_t>(Entry >> 32) == High &&
                 Equal(static_cast<std::uint32_t>(Entry), Vertex))
-                return Recent = static_cast<std::uint32_t>(Entry);
+                return static_cast<std::uint32_t>(Recent = Entry);
         }
     }
     std::size_t Count() const { return Mesh.Positions.size() / 3; }
@@ -269,32 +269,36 @@ private:
     }
 
     static constexpr std::uint64_t Empty = std::numeric_limits<std::uint64_t>::max();
-    static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
     static constexpr std::size_t RecentCount = 4093; // a prime: hashes spread over all of it
     TMeshData &Mesh;
     bool HasTexCoords, HasColors;
     std::vector<std::uint64_t> Table;
     std::size_t Used = 0;
-    std::vector<std::uint32_t> Recents = std::vector<std::uint32_t>(RecentCount, Free);
+    std::vector<std::uint64_t> Recents =
+        std::vector<std::uint64_t>(RecentCount, Empty); // as Table's
 };
 
-// Which hashes were seen once and which more often, in two bits a slot of 2^24: a value whose
-// slot was seen once is equal to no other.
+// Which hashes were seen once and which more often, by one bit a slot of 2^24 in each of two
+// tables (2 MiB each: larger ones fall out of the cache): a value whose slot was seen once is
+// equal to no other.
 class THashCounts {
 public:
     void Note(std::uint64_t Hash) {
         const std::size_t Slot = Hash >> 40;
-        std::uint64_t &Word = Bits[Slot / 32];
-        const unsigned Shift = 2 * (Slot % 32);
-        Word |= (Word >> Shift & 1 ? 2ull : 1ull) << Shift;
+        const std::uint64_t Bit = std::uint64_t(1) << (Slot % 64);
+        if (Seen[Slot / 64] & Bit)
+            Twice[Slot / 64] |= Bit;
+        Seen[Slot / 64] |= Bit;
     }
     bool SeenTwice(std::uint64_t Hash) const {
         const std::size_t Slot = Hash >> 40;
-        return Bits[Slot / 32] >> (2 * (Slot % 32)) & 2;
+        return Twice[Slot / 64] >> (Slot % 64) & 1;
     }
 
 private:
-    std::vector<std::uint64_t> Bits = std::vector<std::uint64_t>((std::size_t(1) << 24) / 32);
+    static constexpr std::size_t Words = (std::size_t(1) << 24) / 64;
+    std::vector<std::uint64_t> Seen = std::vector<std::uint64_t>(Words),
+                               Twice = std::vector<std::uint64_t>(Words);
 };
 
 void Normalize(float (&Vector)[3]) {
@@ -319,7 +323,8 @@ struct TInstance {
     const aiMesh *Mesh;
     aiMatrix4x4 Transform;
     aiMatrix3x3 NormalTransform;
-    bool Mirrors; // the transform turns the winding
+    bool Mirrors;  // the transform turns the winding
+    bool Identity; // the transform is none: the positions are taken as they are
 };
 
 // The meshes the node tree places, each with its node's whole transform.
@@ -339,7 +344,8 @@ std::vector<TInstance> Instances(const aiScene &Scene) {
             Normals = aiMatrix3x3(Linear).Inverse().Transpose();
         for (unsigned Mesh = 0; Mesh < Node->mNumMeshes; ++Mesh)
             if (Node->mMeshes[Mesh] < Scene.mNumMeshes)
-                Found.push_back({Scene.mMeshes[Node->mMeshes[Mesh]], Transform, Normals, Mirrors});
+                Found.push_back({Scene.mMeshes[Node->mMeshes[Mesh]], Transform, Normals, Mirrors,
+                                 Transform == aiMatrix4x4()});
         // Children pushed last first: the meshes come in the tree's order.
         for (unsigned Child = Node->mNumChildren; Child-- > 0;)
             Stack.emplace_back(Node->mChildren[Child],
@@ -441,18 +447,34 @@ void MakeNormals(TMeshData &Mesh) {
     }
 }
 
+// The position of the vertex Index of the instance's mesh, placed by its transform.
+void PositionOf(const TInstance &Instance, unsigned Index, float (&Position)[3]) {
+    const aiVector3D Placed = Instance.Identity
+                                  ? Instance.Mesh->mVertices[Index]
+                                  : Instance.Transform * Instance.Mesh->mVertices[Index];
+    Position[0] = Placed.x + 0.0f; // and -0 as 0
+    Position[1] = Placed.y + 0.0f;
+    Position[2] = Placed.z + 0.0f;
+}
+
+// A facet's normal from its corners' positions (an STL's stored one is often zero or stale).
+void FacetNormal(const float *A, const float *B, const float *C, float (&Normal)[3]) {
+    Normal[0] = (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]);
+    Normal[1] = (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]);
+    Normal[2] = (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0]);
+    Normalize(Normal);
+}
+
 // The vertex Index of the instance's mesh, placed by its transform; Default gives what the mesh
 // does not (its material's colour).
 TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Default,
                  bool FileNormals, const AnsiString &FileName) {
     const aiMesh &From = *Instance.Mesh;
     TVertex Vertex = Default;
-    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
-    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) || !std::isfinite(Position.z))
+    PositionOf(Instance, Index, Vertex.Position);
+    if (!std::isfinite(Vertex.Position[0]) || !std::isfinite(Vertex.Position[1]) ||
+        !std::isfinite(Vertex.Position[2]))
         RefuseMesh(FileName, "has a vertex whose position is not a number");
-    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
-    Vertex.Position[1] = Position.y + 0.0f;
-    Vertex.Position[2] = Position.z + 0.0f;
     if (FileNormals) {
         const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
         Vertex.Normal[0] = Normal.x;
@@ -521,14 +543,6 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
             RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
         return Index;
     };
-    // A facet's normal from its corners: a facet's stored normal is often zero or stale.
-    const auto FacetNormal = [](const TVertex(&Vertices)[3], float(&Normal)[3]) {
-        const float *A = Vertices[0].Position, *B = Vertices[1].Position, *C = Vertices[2].Position;
-        Normal[0] = (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]);
-        Normal[1] = (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]);
-        Normal[2] = (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0]);
-        Normalize(Normal);
-    };
     // A triangle's corners where the importer gives every corner a vertex of its own (OBJ,
     // STL); false for a point or a line.
     const auto TriangleOf = [&](const TInstance &Instance, const aiFace &Corners,
@@ -540,7 +554,7 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
                                         FileNormals, FileName);
         if (Format == TMeshFormat::Stl) {
             float Normal[3];
-            FacetNormal(Vertices, Normal);
+            FacetNormal(Vertices[0].Position, Vertices[1].Position, Vertices[2].Position, Normal);
             for (TVertex &Vertex : Vertices)
                 std::memcpy(Vertex.Normal, Normal, sizeof Normal);
         }
@@ -553,11 +567,17 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
     std::unique_ptr<THashCounts> Normals;
     if (Format == TMeshFormat::Stl) {
         Normals = std::make_unique<THashCounts>();
-        EachBlock([&](TMeshPart &, const TInstance &Instance, const TVertex &Default) {
-            TVertex Vertices[3];
-            for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face)
-                if (TriangleOf(Instance, Instance.Mesh->mFaces[Face], Default, Vertices))
-                    Normals->Note(HashOf(Vertices[0].Normal, 3));
+        EachBlock([&](TMeshPart &, const TInstance &Instance, const TVertex &) {
+            for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face) {
+                const aiFace &Corners = Instance.Mesh->mFaces[Face];
+                if (Corners.mNumIndices != 3)
+                    continue;
+                float Positions[3][3], Normal[3];
+                for (int Corner = 0; Corner < 3; ++Corner)
+                    PositionOf(Instance, CornerOf(Instance, Corners, Corner), Positions[Corner]);
+                FacetNormal(Positions[0], Positions[1], Positions[2], Normal);
+                Normals->Note(HashOf(Normal, 3));
+            }
         });
     }
     EachBlock([&](TMeshPart &Part, const TInstance &Instance, const TVertex &Default) {
