@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace Tavrix {
 inline namespace Names {
@@ -320,7 +321,7 @@ std::uint8_t ColorByte(float Value) {
 }
 
 struct TInstance {
-    const aiMesh *Mesh;
+    aiMesh *Mesh;
     aiMatrix4x4 Transform;
     aiMatrix3x3 NormalTransform;
     bool Mirrors;  // the transform turns the winding
@@ -497,7 +498,15 @@ TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Defau
     return Vertex;
 }
 
-TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
+// Frees an array of the importer's mesh that nothing more is made from.
+template <typename T> void Release(T *&Values) {
+    delete[] Values;
+    Values = nullptr;
+}
+
+// The indexed mesh of the scene, which it frees as it goes (meshes' arrays once they are made
+// the mesh's), so that the memory they held is given again to the arrays made after them.
+TMeshData MeshOf(aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
     const std::vector<TInstance> Placed = Instances(Scene);
     std::uint64_t Triangles = 0, MostVertices = 0;
     bool TexCoords = false, Colors = false, FileNormals = Format != TMeshFormat::Stl;
@@ -521,10 +530,16 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
 
     const bool Indexed = Format == TMeshFormat::Ply || Format == TMeshFormat::Gltf;
     constexpr std::uint32_t Unmade = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t Most = std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1);
+    // An indexed file's arrays are made one after the other from the importer's, each freed
+    // before the next is asked for; a single instance's reserved only then.
+    const bool Single = Indexed && Placed.size() == 1;
     TMeshData Mesh;
-    TVertexSet Set(Mesh, std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1), TexCoords,
-                   Colors);
+    TVertexSet Set(Mesh, Single ? 0 : Most, TexCoords, Colors);
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
+    std::unordered_map<const aiMesh *, std::size_t> Uses; // the instances still to be made
+    for (const TInstance &Instance : Placed)
+        ++Uses[Instance.Mesh];
     // The instances of each material in turn, each with its part's vertex default (its colour).
     const auto EachBlock = [&](const auto &Visit) {
         for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
@@ -586,21 +601,86 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
         const aiMesh &From = *Instance.Mesh;
         if (Indexed) {
             // An indexed file's vertices are its own, numbered as the faces first use them.
-            std::vector<std::uint32_t> Made(From.mNumVertices, Unmade);
-            for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
-                const aiFace &Corners = From.mFaces[Face];
-                if (Corners.mNumIndices != 3)
-                    continue; // a point or a line
-                for (int Corner = 0; Corner < 3; ++Corner) {
-                    const unsigned Index = CornerOf(Instance, Corners, Corner);
-                    if (Made[Index] == Unmade) {
-                        Made[Index] =
-                            Set.Add(VertexOf(Instance, Index, Default, FileNormals, FileName));
-                        CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
+            aiMesh &Own = *Instance.Mesh;
+            const bool Last = --Uses[&Own] == 0;
+            const std::size_t First = Mesh.VertexCount();
+            std::vector<std::uint32_t> Order; // the mesh's vertex of each new one
+            {
+                std::vector<std::uint32_t> Made(From.mNumVertices, Unmade);
+                for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
+                    const aiFace &Corners = From.mFaces[Face];
+                    if (Corners.mNumIndices != 3)
+                        continue; // a point or a line
+                    for (int Corner = 0; Corner < 3; ++Corner) {
+                        const unsigned Index = CornerOf(Instance, Corners, Corner);
+                        if (Made[Index] == Unmade) {
+                            Made[Index] = static_cast<std::uint32_t>(First + Order.size());
+                            Order.push_back(Index);
+                            CheckResultLimit(FileName, First + Order.size(), GLimits.MaxVertices,
+                                             "vertices");
+                        }
+                        Mesh.Indices.push_back(Made[Index]);
                     }
-                    Mesh.Indices.push_back(Made[Index]);
                 }
             }
+            if (Last) {
+                Release(Own.mFaces);
+                Own.mNumFaces = 0;
+            }
+            // Each array grown by the new vertices and filled by Fill(Vertex, Out), Out their
+            // values.
+            const auto Append = [&](auto &Values, std::size_t Per, const auto &Fill) {
+                if (Single)
+                    Values.reserve(Per * Order.size());
+                const std::size_t Start = Values.size();
+                Values.resize(Start + Per * Order.size());
+                for (std::size_t Vertex = 0; Vertex < Order.size(); ++Vertex)
+                    Fill(Order[Vertex], &Values[Start + Per * Vertex]);
+            };
+            Append(Mesh.Positions, 3, [&](unsigned Index, float *Out) {
+                float Position[3];
+                PositionOf(Instance, Index, Position);
+                if (!std::isfinite(Position[0]) || !std::isfinite(Position[1]) ||
+                    !std::isfinite(Position[2]))
+                    RefuseMesh(FileName, "has a vertex whose position is not a number");
+                std::copy_n(Position, 3, Out);
+            });
+            if (Last)
+                Release(Own.mVertices);
+            Append(Mesh.Normals, 3, [&](unsigned Index, float *Out) {
+                if (!FileNormals)
+                    return; // made from the faces below
+                const aiVector3D Turned = Instance.NormalTransform * From.mNormals[Index];
+                float Normal[3] = {Turned.x, Turned.y, Turned.z};
+                Normalize(Normal);
+                std::copy_n(Normal, 3, Out);
+            });
+            if (Last)
+                Release(Own.mNormals);
+            if (TexCoords)
+                Append(Mesh.TexCoords, 2, [&](unsigned Index, float *Out) {
+                    if (!From.HasTextureCoords(0))
+                        return;
+                    const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
+                    Out[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
+                    Out[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
+                });
+            if (Last)
+                Release(Own.mTextureCoords[0]);
+            if (Colors)
+                Append(Mesh.Colors, 4, [&](unsigned Index, std::uint8_t *Out) {
+                    if (!From.HasVertexColors(0)) {
+                        std::copy_n(Default.Color, 4, Out);
+                        return;
+                    }
+                    const aiColor4D &Color = From.mColors[0][Index];
+                    Out[0] = ColorByte(Color.r);
+                    Out[1] = ColorByte(Color.g);
+                    Out[2] = ColorByte(Color.b);
+                    Out[3] = ColorByte(Color.a);
+                });
+            if (Last)
+                Release(Own.mColors[0]);
         } else {
             // Equal corners joined.
             TVertex Vertices[3];
@@ -676,12 +756,11 @@ TMeshData Load(const AnsiString &FileName) {
                                  std::string(ImporterName(Found.Format)));
     auto *Files = new TMeshFiles(File, Shown);
     Importer.SetIOHandler(Files); // the importer's to delete
-    const aiScene *Scene =
-        Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-    if (!Scene)
+    if (!Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure))
         RefuseMesh(FileName,
                    "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName) +
                        (Files->ReadError.empty() ? "" : " (" + Files->ReadError + ")"));
+    const std::unique_ptr<aiScene> Scene(Importer.GetOrphanedScene());
     return MeshOf(*Scene, Found.Format, FileName);
 }
 
