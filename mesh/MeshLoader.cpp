@@ -279,27 +279,32 @@ private:
         std::vector<std::uint64_t>(RecentCount, Empty); // as Table's
 };
 
-// Which hashes were seen once and which more often, by one bit a slot of 2^24 in each of two
-// tables (2 MiB each: larger ones fall out of the cache): a value whose slot was seen once is
-// equal to no other.
+// Which hashes were seen once and which more often, by one bit a slot in each of two tables of
+// 16 slots for each value to come, 2^24 at most (2 MiB each: larger ones fall out of the
+// cache): a value whose slot was seen once is equal to no other.
 class THashCounts {
 public:
+    explicit THashCounts(std::uint64_t Values) {
+        while (Shift > 40 && (std::uint64_t(1) << (64 - Shift)) < 16 * Values)
+            --Shift;
+        Seen.assign((std::size_t(1) << (64 - Shift)) / 64, 0);
+        Twice = Seen;
+    }
     void Note(std::uint64_t Hash) {
-        const std::size_t Slot = Hash >> 40;
+        const std::size_t Slot = Hash >> Shift;
         const std::uint64_t Bit = std::uint64_t(1) << (Slot % 64);
         if (Seen[Slot / 64] & Bit)
             Twice[Slot / 64] |= Bit;
         Seen[Slot / 64] |= Bit;
     }
     bool SeenTwice(std::uint64_t Hash) const {
-        const std::size_t Slot = Hash >> 40;
+        const std::size_t Slot = Hash >> Shift;
         return Twice[Slot / 64] >> (Slot % 64) & 1;
     }
 
 private:
-    static constexpr std::size_t Words = (std::size_t(1) << 24) / 64;
-    std::vector<std::uint64_t> Seen = std::vector<std::uint64_t>(Words),
-                               Twice = std::vector<std::uint64_t>(Words);
+    unsigned Shift = 58; // 64 slots at least
+    std::vector<std::uint64_t> Seen, Twice;
 };
 
 void Normalize(float (&Vector)[3]) {
@@ -581,7 +586,7 @@ TMeshData MeshOf(aiScene &Scene, TMeshFormat Format, const AnsiString &FileName)
     const float Up[3] = {0, 0, 1};
     std::unique_ptr<THashCounts> Normals;
     if (Format == TMeshFormat::Stl) {
-        Normals = std::make_unique<THashCounts>();
+        Normals = std::make_unique<THashCounts>(Triangles);
         EachBlock([&](TMeshPart &, const TInstance &Instance, const TVertex &) {
             for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face) {
                 const aiFace &Corners = Instance.Mesh->mFaces[Face];
