@@ -281,7 +281,8 @@ private:
 
 // Which hashes were seen once and which more often, by one bit a slot in each of two tables of
 // 16 slots for each value to come, 2^24 at most (2 MiB each: larger ones fall out of the
-// cache): a value whose slot was seen once is equal to no other.
+// cache): a value whose slot was seen once is equal to no other. The slots are looked at by
+// their numbers, so that the bits can be fetched from memory ahead of their use.
 class THashCounts {
 public:
     explicit THashCounts(std::uint64_t Values) {
@@ -290,17 +291,26 @@ public:
         Seen.assign((std::size_t(1) << (64 - Shift)) / 64, 0);
         Twice = Seen;
     }
-    void Note(std::uint64_t Hash) {
-        const std::size_t Slot = Hash >> Shift;
-        const std::uint64_t Bit = std::uint64_t(1) << (Slot % 64);
-        if (Seen[Slot / 64] & Bit)
-            Twice[Slot / 64] |= Bit;
-        Seen[Slot / 64] |= Bit;
+    std::uint32_t SlotOf(std::uint64_t Hash) const {
+        return static_cast<std::uint32_t>(Hash >> Shift);
     }
-    bool SeenTwice(std::uint64_t Hash) const {
-        const std::size_t Slot = Hash >> Shift;
-        return Twice[Slot / 64] >> (Slot % 64) & 1;
+    // Notes every slot of Slots, each fetched ahead.
+    void Note(const std::vector<std::uint32_t> &Slots) {
+        for (std::size_t At = 0; At < Slots.size(); ++At) {
+            if (At + Ahead < Slots.size())
+                __builtin_prefetch(&Seen[Slots[At + Ahead] / 64]);
+            const std::uint32_t Slot = Slots[At];
+            const std::uint64_t Bit = std::uint64_t(1) << (Slot % 64);
+            if (Seen[Slot / 64] & Bit)
+                Twice[Slot / 64] |= Bit;
+            Seen[Slot / 64] |= Bit;
+        }
+        Seen = {};
     }
+    void Fetch(std::uint32_t Slot) const { __builtin_prefetch(&Twice[Slot / 64]); }
+    bool SeenTwice(std::uint32_t Slot) const { return Twice[Slot / 64] >> (Slot % 64) & 1; }
+
+    static constexpr std::size_t Ahead = 16;
 
 private:
     unsigned Shift = 58; // 64 slots at least
@@ -585,8 +595,11 @@ TMeshData MeshOf(aiScene &Scene, TMeshFormat Format, const AnsiString &FileName)
     // (0, 0, 1)): a first look at all the facets' normals spares the others the join.
     const float Up[3] = {0, 0, 1};
     std::unique_ptr<THashCounts> Normals;
+    std::vector<std::uint32_t> Slots; // each triangle's normal's, in turn
+    std::size_t Facet = 0;
     if (Format == TMeshFormat::Stl) {
         Normals = std::make_unique<THashCounts>(Triangles);
+        Slots.reserve(static_cast<std::size_t>(Triangles));
         EachBlock([&](TMeshPart &, const TInstance &Instance, const TVertex &) {
             for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face) {
                 const aiFace &Corners = Instance.Mesh->mFaces[Face];
@@ -596,9 +609,10 @@ TMeshData MeshOf(aiScene &Scene, TMeshFormat Format, const AnsiString &FileName)
                 for (int Corner = 0; Corner < 3; ++Corner)
                     PositionOf(Instance, CornerOf(Instance, Corners, Corner), Positions[Corner]);
                 FacetNormal(Positions[0], Positions[1], Positions[2], Normal);
-                Normals->Note(HashOf(Normal, 3));
+                Slots.push_back(Normals->SlotOf(HashOf(Normal, 3)));
             }
         });
+        Normals->Note(Slots);
     }
     EachBlock([&](TMeshPart &Part, const TInstance &Instance, const TVertex &Default) {
         if (Part.IndexCount == 0)
@@ -692,8 +706,13 @@ TMeshData MeshOf(aiScene &Scene, TMeshFormat Format, const AnsiString &FileName)
             for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
                 if (!TriangleOf(Instance, From.mFaces[Face], Default, Vertices))
                     continue;
-                const bool Alone = Normals && !Normals->SeenTwice(HashOf(Vertices[0].Normal, 3)) &&
-                                   std::memcmp(Vertices[0].Normal, Up, sizeof Up) != 0;
+                bool Alone = false;
+                if (Normals) {
+                    if (Facet + THashCounts::Ahead < Slots.size())
+                        Normals->Fetch(Slots[Facet + THashCounts::Ahead]);
+                    Alone = !Normals->SeenTwice(Slots[Facet++]) &&
+                            std::memcmp(Vertices[0].Normal, Up, sizeof Up) != 0;
+                }
                 for (const TVertex &Vertex : Vertices)
                     Mesh.Indices.push_back(Alone ? Set.Add(Vertex)
                                                  : Set.Find(Vertex, HashOf(Vertex)));
