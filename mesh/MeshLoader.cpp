@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace Tavrix {
 inline namespace Names {
@@ -180,15 +181,22 @@ std::uint64_t HashOf(const void *Bytes, std::size_t Count) {
     return Hash;
 }
 
+std::uint64_t HashOf(const TVertex &Vertex) {
+    return HashOf(&Vertex, sizeof(TVertex) / 4);
+}
+
 // The mesh's vertices as they are made, written into its arrays (texture coordinates and
 // colours where it has them); Find joins equal ones through an open-addressed table of their
-// numbers. The arrays' memory for MostVertices is reserved,
-// and the system gives it only as it is filled.
+// numbers, each beside the high half of its hash (which chooses its slot), grown as it fills. The
+// vertices most recently found are tried first: a file's faces mostly share corners with faces just
+// before them, and those corners are still in the cache. The arrays' memory for MostVertices is
+// reserved (and filled by push_back: a range insert is not inlined), and the system gives it only
+// as it is filled.
 class TVertexSet {
 public:
     TVertexSet(TMeshData &Into, std::uint64_t MostVertices, bool TexCoords, bool Colors)
-        : Mesh(Into), Most(static_cast<std::size_t>(MostVertices)), HasTexCoords(TexCoords),
-          HasColors(Colors) {
+        : Mesh(Into), HasTexCoords(TexCoords), HasColors(Colors) {
+        const auto Most = static_cast<std::size_t>(MostVertices);
         Mesh.Positions.reserve(3 * Most);
         Mesh.Normals.reserve(3 * Most);
         if (HasTexCoords)
@@ -199,43 +207,58 @@ public:
 
     // Adds Vertex; gives its number.
     std::uint32_t Add(const TVertex &Vertex) {
-        Mesh.Positions.insert(Mesh.Positions.end(), Vertex.Position, Vertex.Position + 3);
-        Mesh.Normals.insert(Mesh.Normals.end(), Vertex.Normal, Vertex.Normal + 3);
+        for (const float Value : Vertex.Position)
+            Mesh.Positions.push_back(Value);
+        for (const float Value : Vertex.Normal)
+            Mesh.Normals.push_back(Value);
         if (HasTexCoords)
-            Mesh.TexCoords.insert(Mesh.TexCoords.end(), Vertex.TexCoord, Vertex.TexCoord + 2);
+            for (const float Value : Vertex.TexCoord)
+                Mesh.TexCoords.push_back(Value);
         if (HasColors)
-            Mesh.Colors.insert(Mesh.Colors.end(), Vertex.Color, Vertex.Color + 4);
+            for (const std::uint8_t Value : Vertex.Color)
+                Mesh.Colors.push_back(Value);
         return static_cast<std::uint32_t>(Count() - 1);
     }
-    // Appends the numbers of the vertices equal to Vertices to Numbers, each vertex added if
-    // there is none. The three slots are asked of the memory together: each is most likely far
-    // from the others.
-    void Find(const TVertex (&Vertices)[3], std::vector<std::uint32_t> &Numbers) {
-        if (Table.empty()) {
-            std::size_t Slots = 16;
-            while (Slots < 2 * Most)
-                Slots *= 2;
-            Table.assign(Slots, Free);
-        }
+    // The number of the vertex equal to Vertex, whose HashOf is Hash; Vertex added if there is
+    // none.
+    std::uint32_t Find(const TVertex &Vertex, std::uint64_t Hash) {
+        const auto High = static_cast<std::uint32_t>(Hash >> 32);
+        std::uint64_t &Recent = Recents[Hash % RecentCount];
+        if (static_cast<std::uint32_t>(Recent >> 32) == High && Recent != Empty &&
+            Equal(static_cast<std::uint32_t>(Recent), Vertex))
+            return static_cast<std::uint32_t>(Recent);
+        if (2 * (Used + 1) > Table.size())
+            Grow();
         const std::size_t Mask = Table.size() - 1;
-        std::size_t Slots[3];
-        for (int Corner = 0; Corner < 3; ++Corner) {
-            Slots[Corner] =
-                static_cast<std::size_t>(HashOf(&Vertices[Corner], sizeof(TVertex) / 4)) & Mask;
-            __builtin_prefetch(&Table[Slots[Corner]]);
+        for (std::size_t Slot = High & Mask;; Slot = (Slot + 1) & Mask) {
+            const std::uint64_t Entry = Table[Slot];
+            if (Entry == Empty) {
+                ++Used;
+                Table[Slot] = Recent = std::uint64_t(High) << 32 | Add(Vertex);
+                return static_cast<std::uint32_t>(Recent);
+            }
+            if (static_cast<std::uint32_t>(Entry >> 32) == High &&
+                Equal(static_cast<std::uint32_t>(Entry), Vertex))
+                return static_cast<std::uint32_t>(Recent = Entry);
         }
-        for (int Corner = 0; Corner < 3; ++Corner)
-            Numbers.push_back(FindFrom(Slots[Corner], Vertices[Corner]));
     }
     std::size_t Count() const { return Mesh.Positions.size() / 3; }
 
 private:
-    std::uint32_t FindFrom(std::size_t Slot, const TVertex &Vertex) {
-        for (const std::size_t Mask = Table.size() - 1;; Slot = (Slot + 1) & Mask) {
-            if (Table[Slot] == Free)
-                return Table[Slot] = Add(Vertex);
-            if (Equal(Table[Slot], Vertex))
-                return Table[Slot];
+    // Twice the slots, each entry put again by the hash's half it keeps.
+    void Grow() {
+        std::vector<std::uint64_t> Old(std::max<std::size_t>(64, 2 * Table.size()), Empty);
+        Old.swap(Table);
+        const std::size_t Mask = Table.size() - 1;
+        for (const std::uint64_t Entry : Old) {
+            if (Entry == Empty)
+                continue;
+            for (std::size_t Slot = static_cast<std::size_t>(Entry >> 32) & Mask;;
+                 Slot = (Slot + 1) & Mask)
+                if (Table[Slot] == Empty) {
+                    Table[Slot] = Entry;
+                    break;
+                }
         }
     }
     bool Equal(std::uint32_t Number, const TVertex &Vertex) const {
@@ -246,11 +269,52 @@ private:
                (!HasColors || std::memcmp(&Mesh.Colors[4 * Number], Vertex.Color, 4) == 0);
     }
 
-    static constexpr std::uint32_t Free = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint64_t Empty = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::size_t RecentCount = 4093; // a prime: hashes spread over all of it
     TMeshData &Mesh;
-    std::size_t Most;
     bool HasTexCoords, HasColors;
-    std::vector<std::uint32_t> Table;
+    std::vector<std::uint64_t> Table;
+    std::size_t Used = 0;
+    std::vector<std::uint64_t> Recents =
+        std::vector<std::uint64_t>(RecentCount, Empty); // as Table's
+};
+
+// Which hashes were seen once and which more often, by one bit a slot in each of two tables of
+// 16 slots for each value to come, 2^24 at most (2 MiB each: larger ones fall out of the
+// cache): a value whose slot was seen once is equal to no other. The slots are looked at by
+// their numbers, so that the bits can be fetched from memory ahead of their use.
+class THashCounts {
+public:
+    explicit THashCounts(std::uint64_t Values) {
+        while (Shift > 40 && (std::uint64_t(1) << (64 - Shift)) < 16 * Values)
+            --Shift;
+        Seen.assign((std::size_t(1) << (64 - Shift)) / 64, 0);
+        Twice = Seen;
+    }
+    std::uint32_t SlotOf(std::uint64_t Hash) const {
+        return static_cast<std::uint32_t>(Hash >> Shift);
+    }
+    // Notes every slot of Slots, each fetched ahead.
+    void Note(const std::vector<std::uint32_t> &Slots) {
+        for (std::size_t At = 0; At < Slots.size(); ++At) {
+            if (At + Ahead < Slots.size())
+                __builtin_prefetch(&Seen[Slots[At + Ahead] / 64]);
+            const std::uint32_t Slot = Slots[At];
+            const std::uint64_t Bit = std::uint64_t(1) << (Slot % 64);
+            if (Seen[Slot / 64] & Bit)
+                Twice[Slot / 64] |= Bit;
+            Seen[Slot / 64] |= Bit;
+        }
+        Seen = {};
+    }
+    void Fetch(std::uint32_t Slot) const { __builtin_prefetch(&Twice[Slot / 64]); }
+    bool SeenTwice(std::uint32_t Slot) const { return Twice[Slot / 64] >> (Slot % 64) & 1; }
+
+    static constexpr std::size_t Ahead = 16;
+
+private:
+    unsigned Shift = 58; // 64 slots at least
+    std::vector<std::uint64_t> Seen, Twice;
 };
 
 void Normalize(float (&Vector)[3]) {
@@ -272,10 +336,11 @@ std::uint8_t ColorByte(float Value) {
 }
 
 struct TInstance {
-    const aiMesh *Mesh;
+    aiMesh *Mesh;
     aiMatrix4x4 Transform;
     aiMatrix3x3 NormalTransform;
-    bool Mirrors; // the transform turns the winding
+    bool Mirrors;  // the transform turns the winding
+    bool Identity; // the transform is none: the positions are taken as they are
 };
 
 // The meshes the node tree places, each with its node's whole transform.
@@ -295,7 +360,8 @@ std::vector<TInstance> Instances(const aiScene &Scene) {
             Normals = aiMatrix3x3(Linear).Inverse().Transpose();
         for (unsigned Mesh = 0; Mesh < Node->mNumMeshes; ++Mesh)
             if (Node->mMeshes[Mesh] < Scene.mNumMeshes)
-                Found.push_back({Scene.mMeshes[Node->mMeshes[Mesh]], Transform, Normals, Mirrors});
+                Found.push_back({Scene.mMeshes[Node->mMeshes[Mesh]], Transform, Normals, Mirrors,
+                                 Transform == aiMatrix4x4()});
         // Children pushed last first: the meshes come in the tree's order.
         for (unsigned Child = Node->mNumChildren; Child-- > 0;)
             Stack.emplace_back(Node->mChildren[Child],
@@ -397,18 +463,34 @@ void MakeNormals(TMeshData &Mesh) {
     }
 }
 
+// The position of the vertex Index of the instance's mesh, placed by its transform.
+void PositionOf(const TInstance &Instance, unsigned Index, float (&Position)[3]) {
+    const aiVector3D Placed = Instance.Identity
+                                  ? Instance.Mesh->mVertices[Index]
+                                  : Instance.Transform * Instance.Mesh->mVertices[Index];
+    Position[0] = Placed.x + 0.0f; // and -0 as 0
+    Position[1] = Placed.y + 0.0f;
+    Position[2] = Placed.z + 0.0f;
+}
+
+// A facet's normal from its corners' positions (an STL's stored one is often zero or stale).
+void FacetNormal(const float *A, const float *B, const float *C, float (&Normal)[3]) {
+    Normal[0] = (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]);
+    Normal[1] = (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]);
+    Normal[2] = (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0]);
+    Normalize(Normal);
+}
+
 // The vertex Index of the instance's mesh, placed by its transform; Default gives what the mesh
 // does not (its material's colour).
 TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Default,
                  bool FileNormals, const AnsiString &FileName) {
     const aiMesh &From = *Instance.Mesh;
     TVertex Vertex = Default;
-    const aiVector3D Position = Instance.Transform * From.mVertices[Index];
-    if (!std::isfinite(Position.x) || !std::isfinite(Position.y) || !std::isfinite(Position.z))
+    PositionOf(Instance, Index, Vertex.Position);
+    if (!std::isfinite(Vertex.Position[0]) || !std::isfinite(Vertex.Position[1]) ||
+        !std::isfinite(Vertex.Position[2]))
         RefuseMesh(FileName, "has a vertex whose position is not a number");
-    Vertex.Position[0] = Position.x + 0.0f; // and -0 as 0
-    Vertex.Position[1] = Position.y + 0.0f;
-    Vertex.Position[2] = Position.z + 0.0f;
     if (FileNormals) {
         const aiVector3D Normal = Instance.NormalTransform * From.mNormals[Index];
         Vertex.Normal[0] = Normal.x;
@@ -431,7 +513,15 @@ TVertex VertexOf(const TInstance &Instance, unsigned Index, const TVertex &Defau
     return Vertex;
 }
 
-TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
+// Frees an array of the importer's mesh that nothing more is made from.
+template <typename T> void Release(T *&Values) {
+    delete[] Values;
+    Values = nullptr;
+}
+
+// The indexed mesh of the scene, which it frees as it goes (meshes' arrays once they are made
+// the mesh's), so that the memory they held is given again to the arrays made after them.
+TMeshData MeshOf(aiScene &Scene, TMeshFormat Format, const AnsiString &FileName) {
     const std::vector<TInstance> Placed = Instances(Scene);
     std::uint64_t Triangles = 0, MostVertices = 0;
     bool TexCoords = false, Colors = false, FileNormals = Format != TMeshFormat::Stl;
@@ -455,67 +545,185 @@ TMeshData MeshOf(const aiScene &Scene, TMeshFormat Format, const AnsiString &Fil
 
     const bool Indexed = Format == TMeshFormat::Ply || Format == TMeshFormat::Gltf;
     constexpr std::uint32_t Unmade = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t Most = std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1);
+    // An indexed file's arrays are made one after the other from the importer's, each freed
+    // before the next is asked for; a single instance's reserved only then.
+    const bool Single = Indexed && Placed.size() == 1;
     TMeshData Mesh;
-    TVertexSet Set(Mesh, std::min<std::uint64_t>(MostVertices, GLimits.MaxVertices + 1), TexCoords,
-                   Colors);
+    TVertexSet Set(Mesh, Single ? 0 : Most, TexCoords, Colors);
     Mesh.Indices.reserve(static_cast<std::size_t>(3 * Triangles));
-    for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
-        TMeshPart &Part = Materials[Material];
-        Part.FirstIndex = Mesh.Indices.size();
-        TVertex Default{};
-        for (int Channel = 0; Channel < 4; ++Channel)
-            Default.Color[Channel] = ColorByte(Part.Diffuse[Channel]);
-        for (const TInstance &Instance : Placed) {
-            const aiMesh &From = *Instance.Mesh;
-            if (std::min<std::size_t>(From.mMaterialIndex, Materials.size() - 1) != Material)
-                continue;
-            // An indexed file's vertices are its own; a file whose importer gives every corner
-            // a vertex of its own (OBJ, STL) has its equal ones joined.
-            std::vector<std::uint32_t> Made;
-            if (Indexed)
-                Made.assign(From.mNumVertices, Unmade);
-            for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
-                const aiFace &Corners = From.mFaces[Face];
+    std::unordered_map<const aiMesh *, std::size_t> Uses; // the instances still to be made
+    for (const TInstance &Instance : Placed)
+        ++Uses[Instance.Mesh];
+    // The instances of each material in turn, each with its part's vertex default (its colour).
+    const auto EachBlock = [&](const auto &Visit) {
+        for (std::size_t Material = 0; Material < Materials.size(); ++Material) {
+            TVertex Default{};
+            for (int Channel = 0; Channel < 4; ++Channel)
+                Default.Color[Channel] = ColorByte(Materials[Material].Diffuse[Channel]);
+            for (const TInstance &Instance : Placed)
+                if (std::min<std::size_t>(Instance.Mesh->mMaterialIndex, Materials.size() - 1) ==
+                    Material)
+                    Visit(Materials[Material], Instance, Default);
+        }
+    };
+    const auto CornerOf = [&](const TInstance &Instance, const aiFace &Corners, int Corner) {
+        const unsigned Index = Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
+        if (Index >= Instance.Mesh->mNumVertices)
+            RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
+        return Index;
+    };
+    // A triangle's corners where the importer gives every corner a vertex of its own (OBJ,
+    // STL); false for a point or a line.
+    const auto TriangleOf = [&](const TInstance &Instance, const aiFace &Corners,
+                                const TVertex &Default, TVertex(&Vertices)[3]) {
+        if (Corners.mNumIndices != 3)
+            return false;
+        for (int Corner = 0; Corner < 3; ++Corner)
+            Vertices[Corner] = VertexOf(Instance, CornerOf(Instance, Corners, Corner), Default,
+                                        FileNormals, FileName);
+        if (Format == TMeshFormat::Stl) {
+            float Normal[3];
+            FacetNormal(Vertices[0].Position, Vertices[1].Position, Vertices[2].Position, Normal);
+            for (TVertex &Vertex : Vertices)
+                std::memcpy(Vertex.Normal, Normal, sizeof Normal);
+        }
+        return true;
+    };
+    // An STL's corners carry their facet's normal, so only corners of facets of one normal can
+    // be equal (coplanar neighbours), or those of a facet whose corners meet (its normal is made
+    // (0, 0, 1)): a first look at all the facets' normals spares the others the join.
+    const float Up[3] = {0, 0, 1};
+    std::unique_ptr<THashCounts> Normals;
+    std::vector<std::uint32_t> Slots; // each triangle's normal's, in turn
+    std::size_t Facet = 0;
+    if (Format == TMeshFormat::Stl) {
+        Normals = std::make_unique<THashCounts>(Triangles);
+        Slots.reserve(static_cast<std::size_t>(Triangles));
+        EachBlock([&](TMeshPart &, const TInstance &Instance, const TVertex &) {
+            for (unsigned Face = 0; Face < Instance.Mesh->mNumFaces; ++Face) {
+                const aiFace &Corners = Instance.Mesh->mFaces[Face];
                 if (Corners.mNumIndices != 3)
-                    continue; // a point or a line
-                TVertex Vertices[3];
-                for (int Corner = 0; Corner < 3; ++Corner) {
-                    const unsigned Index =
-                        Corners.mIndices[Instance.Mirrors && Corner ? 3 - Corner : Corner];
-                    if (Index >= From.mNumVertices)
-                        RefuseMesh(FileName, "has a face whose corner is not one of its vertices");
-                    if (Indexed && Made[Index] != Unmade) {
-                        Mesh.Indices.push_back(Made[Index]);
-                        continue;
-                    }
-                    Vertices[Corner] = VertexOf(Instance, Index, Default, FileNormals, FileName);
-                    if (Indexed) {
-                        Mesh.Indices.push_back(Made[Index] = Set.Add(Vertices[Corner]));
-                        CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
-                    }
-                }
-                if (Indexed)
                     continue;
-                if (Format == TMeshFormat::Stl) {
-                    // A facet's stored normal is often zero or stale: its corners give it.
-                    const float *A = Vertices[0].Position, *B = Vertices[1].Position,
-                                *C = Vertices[2].Position;
-                    float Normal[3] = {
-                        (B[1] - A[1]) * (C[2] - A[2]) - (B[2] - A[2]) * (C[1] - A[1]),
-                        (B[2] - A[2]) * (C[0] - A[0]) - (B[0] - A[0]) * (C[2] - A[2]),
-                        (B[0] - A[0]) * (C[1] - A[1]) - (B[1] - A[1]) * (C[0] - A[0])};
-                    Normalize(Normal);
-                    for (TVertex &Vertex : Vertices)
-                        std::memcpy(Vertex.Normal, Normal, sizeof Normal);
+                float Positions[3][3], Normal[3];
+                for (int Corner = 0; Corner < 3; ++Corner)
+                    PositionOf(Instance, CornerOf(Instance, Corners, Corner), Positions[Corner]);
+                FacetNormal(Positions[0], Positions[1], Positions[2], Normal);
+                Slots.push_back(Normals->SlotOf(HashOf(Normal, 3)));
+            }
+        });
+        Normals->Note(Slots);
+    }
+    EachBlock([&](TMeshPart &Part, const TInstance &Instance, const TVertex &Default) {
+        if (Part.IndexCount == 0)
+            Part.FirstIndex = Mesh.Indices.size();
+        const aiMesh &From = *Instance.Mesh;
+        if (Indexed) {
+            // An indexed file's vertices are its own, numbered as the faces first use them.
+            aiMesh &Own = *Instance.Mesh;
+            const bool Last = --Uses[&Own] == 0;
+            const std::size_t First = Mesh.VertexCount();
+            std::vector<std::uint32_t> Order; // the mesh's vertex of each new one
+            {
+                std::vector<std::uint32_t> Made(From.mNumVertices, Unmade);
+                for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
+                    const aiFace &Corners = From.mFaces[Face];
+                    if (Corners.mNumIndices != 3)
+                        continue; // a point or a line
+                    for (int Corner = 0; Corner < 3; ++Corner) {
+                        const unsigned Index = CornerOf(Instance, Corners, Corner);
+                        if (Made[Index] == Unmade) {
+                            Made[Index] = static_cast<std::uint32_t>(First + Order.size());
+                            Order.push_back(Index);
+                            CheckResultLimit(FileName, First + Order.size(), GLimits.MaxVertices,
+                                             "vertices");
+                        }
+                        Mesh.Indices.push_back(Made[Index]);
+                    }
                 }
-                Set.Find(Vertices, Mesh.Indices);
+            }
+            if (Last) {
+                Release(Own.mFaces);
+                Own.mNumFaces = 0;
+            }
+            // Each array grown by the new vertices and filled by Fill(Vertex, Out), Out their
+            // values.
+            const auto Append = [&](auto &Values, std::size_t Per, const auto &Fill) {
+                if (Single)
+                    Values.reserve(Per * Order.size());
+                const std::size_t Start = Values.size();
+                Values.resize(Start + Per * Order.size());
+                for (std::size_t Vertex = 0; Vertex < Order.size(); ++Vertex)
+                    Fill(Order[Vertex], &Values[Start + Per * Vertex]);
+            };
+            Append(Mesh.Positions, 3, [&](unsigned Index, float *Out) {
+                float Position[3];
+                PositionOf(Instance, Index, Position);
+                if (!std::isfinite(Position[0]) || !std::isfinite(Position[1]) ||
+                    !std::isfinite(Position[2]))
+                    RefuseMesh(FileName, "has a vertex whose position is not a number");
+                std::copy_n(Position, 3, Out);
+            });
+            if (Last)
+                Release(Own.mVertices);
+            Append(Mesh.Normals, 3, [&](unsigned Index, float *Out) {
+                if (!FileNormals)
+                    return; // made from the faces below
+                const aiVector3D Turned = Instance.NormalTransform * From.mNormals[Index];
+                float Normal[3] = {Turned.x, Turned.y, Turned.z};
+                Normalize(Normal);
+                std::copy_n(Normal, 3, Out);
+            });
+            if (Last)
+                Release(Own.mNormals);
+            if (TexCoords)
+                Append(Mesh.TexCoords, 2, [&](unsigned Index, float *Out) {
+                    if (!From.HasTextureCoords(0))
+                        return;
+                    const aiVector3D &TexCoord = From.mTextureCoords[0][Index];
+                    Out[0] = std::isfinite(TexCoord.x) ? TexCoord.x + 0.0f : 0;
+                    Out[1] = std::isfinite(TexCoord.y) ? TexCoord.y + 0.0f : 0;
+                });
+            if (Last)
+                Release(Own.mTextureCoords[0]);
+            if (Colors)
+                Append(Mesh.Colors, 4, [&](unsigned Index, std::uint8_t *Out) {
+                    if (!From.HasVertexColors(0)) {
+                        std::copy_n(Default.Color, 4, Out);
+                        return;
+                    }
+                    const aiColor4D &Color = From.mColors[0][Index];
+                    Out[0] = ColorByte(Color.r);
+                    Out[1] = ColorByte(Color.g);
+                    Out[2] = ColorByte(Color.b);
+                    Out[3] = ColorByte(Color.a);
+                });
+            if (Last)
+                Release(Own.mColors[0]);
+        } else {
+            // Equal corners joined.
+            TVertex Vertices[3];
+            for (unsigned Face = 0; Face < From.mNumFaces; ++Face) {
+                if (!TriangleOf(Instance, From.mFaces[Face], Default, Vertices))
+                    continue;
+                bool Alone = false;
+                if (Normals) {
+                    if (Facet + THashCounts::Ahead < Slots.size())
+                        Normals->Fetch(Slots[Facet + THashCounts::Ahead]);
+                    Alone = !Normals->SeenTwice(Slots[Facet++]) &&
+                            std::memcmp(Vertices[0].Normal, Up, sizeof Up) != 0;
+                }
+                for (const TVertex &Vertex : Vertices)
+                    Mesh.Indices.push_back(Alone ? Set.Add(Vertex)
+                                                 : Set.Find(Vertex, HashOf(Vertex)));
                 CheckResultLimit(FileName, Set.Count(), GLimits.MaxVertices, "vertices");
             }
         }
         Part.IndexCount = Mesh.Indices.size() - Part.FirstIndex;
+    });
+    for (TMeshPart &Part : Materials)
         if (Part.IndexCount != 0)
             Mesh.Parts.push_back(std::move(Part));
-    }
     if (!FileNormals && Format != TMeshFormat::Stl)
         MakeNormals(Mesh);
 
@@ -572,12 +780,11 @@ TMeshData Load(const AnsiString &FileName) {
                                  std::string(ImporterName(Found.Format)));
     auto *Files = new TMeshFiles(File, Shown);
     Importer.SetIOHandler(Files); // the importer's to delete
-    const aiScene *Scene =
-        Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-    if (!Scene)
+    if (!Importer.ReadFile(Shown, aiProcess_Triangulate | aiProcess_ValidateDataStructure))
         RefuseMesh(FileName,
                    "was not read: " + Replaced(Importer.GetErrorString(), Shown, FileName) +
                        (Files->ReadError.empty() ? "" : " (" + Files->ReadError + ")"));
+    const std::unique_ptr<aiScene> Scene(Importer.GetOrphanedScene());
     return MeshOf(*Scene, Found.Format, FileName);
 }
 

@@ -65,9 +65,10 @@ bool IsText(unsigned char Byte) {
     return Byte >= 0x20 ? Byte != 0x7F : Byte == '\t' || Byte == '\n' || Byte == '\r';
 }
 
-bool IsBlank(char Byte) {
-    return Byte == ' ' || Byte == '\t' || Byte == '\r' || Byte == '\n' || Byte == '\f' ||
-           Byte == '\v';
+// A space, or one of \t \n \v \f \r (9 to 13); two comparisons, so that a loop over bytes is
+// vectorized.
+inline bool IsBlank(char Byte) {
+    return Byte == ' ' || static_cast<unsigned char>(Byte - '\t') < 5;
 }
 
 // The first bytes, in hexadecimal and as text: what a refused file begins with.
@@ -165,10 +166,21 @@ std::string_view FirstWord(std::string_view Statement) {
 
 // The number of words of a statement after its first.
 std::size_t WordsAfterFirst(std::string_view Statement) {
-    std::size_t Words = 0;
-    for (std::size_t Byte = 1; Byte < Statement.size(); ++Byte)
-        Words += !IsBlank(Statement[Byte]) && IsBlank(Statement[Byte - 1]);
-    return Words - (!Statement.empty() && IsBlank(Statement[0]) && Words > 0 ? 1 : 0);
+    // Each word begins where a blank is followed by a byte that is none; the blocks of 16 are
+    // vectorized.
+    const auto Begins = [&](std::size_t Byte) {
+        return static_cast<unsigned>(IsBlank(Statement[Byte - 1]) & !IsBlank(Statement[Byte]));
+    };
+    std::size_t Words = Statement.empty() || IsBlank(Statement[0]) ? 0 : 1, Byte = 1;
+    for (; Byte + 16 <= Statement.size(); Byte += 16) {
+        unsigned Block = 0;
+        for (std::size_t Each = 0; Each < 16; ++Each)
+            Block += Begins(Byte + Each);
+        Words += Block;
+    }
+    for (; Byte < Statement.size(); ++Byte)
+        Words += Begins(Byte);
+    return Words > 0 ? Words - 1 : 0;
 }
 
 bool ParseCount(const std::string &Text, uint64_t &Count) {
@@ -272,7 +284,19 @@ void PrescanObj(TRegularFile &File, const TMeshLimits &Limits) {
     uint64_t Positions = 0, Triangles = 0, Work = 0, Parts = 0;
     std::vector<std::string> Libraries, Materials;
     ForEachLine(File, [&](std::string_view Statement) {
-        const std::string_view Word = FirstWord(Statement);
+        // Nearly every line is a position, a face or another vertex attribute, told by its
+        // first bytes.
+        if (Statement.size() > 2 && Statement[0] == 'v' && IsBlank(Statement[1])) {
+            ++Positions;
+            return;
+        }
+        if (Statement.size() > 3 && Statement[0] == 'v' &&
+            (Statement[1] == 't' || Statement[1] == 'n') && IsBlank(Statement[2]))
+            return;
+        const std::string_view Word =
+            Statement.size() > 2 && Statement[0] == 'f' && IsBlank(Statement[1])
+                ? Statement.substr(0, 1)
+                : FirstWord(Statement);
         if (Word == "mtllib") {
             std::string_view Rest = Statement.substr(Statement.find(Word) + Word.size());
             while (!Rest.empty() && IsBlank(Rest.front()))

@@ -137,7 +137,7 @@ Debian's packages; for OBJ and glTF the figures below compare tinyobjloader and 
 same files. Both read faster and with less memory than assimp: on the million triangles
 tinyobjloader takes about 0.75× of assimp's time and half its peak, tinygltf a fifth to two
 fifths of its time and a third to three fifths of its peak, which would take some 50 ms off
-`LoadMeshFile`'s 110 ms on the glTF files and some 160 ms off its 860 ms on the OBJ. assimp stays
+`LoadMeshFile`'s 100 ms on the glTF files and some 190 ms off its 820 ms on the OBJ. assimp stays
 the reader of all four all the same: it is needed for PLY and STL whatever reads the others, and
 each of the two others would be one more library to build from Debian's source for Windows
 (tinygltf with nlohmann-json), one more reader to feed through the platform's regular files and
@@ -265,12 +265,36 @@ EOF
   less per storm but starts with a larger fixed footprint.
 - **Meshes.** `DrawMesh` costs what its `glDrawElements` calls cost (within the goal of
   1.05×, the two a few per cent apart either way from run to run); immediate mode takes a third
-  to a half longer for the same triangles. `LoadMeshFile` is off its goal of 1.10× of assimp's
-  own import on the large files: about 1.25× on PLY, 1.35× on OBJ and 1.4× on glTF, 4× on STL.
-  Where the file's vertices are indexed (PLY, glTF) the rest is mostly the kernel's page faults
-  for the arrays it fills; where assimp gives every corner its own vertex (OBJ, STL) it is the
-  join of equal corners, a probe of a table per corner (3 million here); an STL's facet normals
-  make each corner its own vertex, so all 3 million are kept. On small files the two are close.
+  to a half longer for the same triangles. `LoadMeshFile` is still off its goal of 1.10× of
+  assimp's own import on the large files: about 1.2× on OBJ, PLY and glTF, 2.2× on STL (from
+  1.35×, 1.25×, 1.4× and 4.3×); on small files the two are close. What is left, by profiles of
+  each load of the torus (`perf`, and clock marks about the steps): on the OBJ (assimp about
+  650 ms), the pre-scan reading the 97 MiB of text to count its positions and faces, some 40 ms
+  (160 before: statements told by their first bytes, corners counted in vectorized blocks), and
+  the join of the 3 million corners to which assimp gives a vertex each, some 90 ms (each
+  corner's vertex made, its normal normalized, hashed and looked up; the corners just found
+  are tried first, the table keeps each vertex's number beside its hash). On PLY and glTF
+  (assimp about 165 and 80 ms), some 35 ms of making the arrays from the scene: 12 ms numbering
+  the vertices as a million faces use them (assimp keeps each face's three indices in an
+  allocation of its own: a pointer followed per face), 6 ms freeing those million allocations
+  (which assimp's import alone pays later, when its scene is freed), 8 ms for the positions and
+  6 for the rest; and the PLY pre-scan's 9 ms walking the binary face lists to check that they
+  lie within the file. On STL (assimp about 100 ms) the arrays are 80 MiB (3 million vertices
+  with their normals, and the indices), written once, which alone costs more than the tenth of
+  assimp's time the goal leaves (some 23 thousand page faults more than assimp's import; huge
+  pages cut them to half and saved no time here); a first look at the facets' normals (some
+  20 ms) finds the corners that can be equal at all (those of facets of one normal, coplanar
+  neighbours, or of a facet whose corners meet), and the others skip the join (all of them
+  here but the 6 % or so whose normals share a slot by chance). Why assimp sets the bound: its
+  import of these three is little more than a copy of the file's arrays, and the record cannot
+  take assimp's arrays in place of a copy (`aiMesh` allocates them with `new[]`, which a
+  `std::vector` cannot adopt, texture coordinates as three floats and colours as four, every
+  face's indices apart). Peak memory: an indexed file's arrays are made one after the other,
+  each of assimp's freed once it is made ours (PLY 103 to 91 MiB against assimp's 77, glTF at
+  assimp's 100); the OBJ's fit in what assimp's import freed. The post-processing asked of
+  assimp is the least the loader can take: triangulation (OBJ's and PLY's polygons; nothing on
+  triangles) and the scene's validation, which the loader relies on (arrays present, indices in
+  range): it costs 4 to 15 ms of both loads, so leaving it out of both would raise the ratio.
 EOF
 } >"$doc"
 echo "run-benchmarks: wrote $doc in $minutes minutes"

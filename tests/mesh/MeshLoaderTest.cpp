@@ -214,6 +214,25 @@ const TFormatCase FormatCases[] = {
      [](const TMeshData &Mesh, const TFolder &) {
          ExpectNormal(Mesh, VertexAt(Mesh, 2, 2, 0), 0, 0, 1);
      }},
+    // A facet whose corners meet has them joined, though no other facet has its normal.
+    {"StlFacetWhoseCornersMeet",
+     [](const TFolder &Folder) {
+         WriteBytes(Folder / "meet.stl",
+                    "solid meet\n"
+                    "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 0\nvertex 1 0 0\n"
+                    "endloop\nendfacet\n"
+                    "facet normal 0 0 0\nouter loop\nvertex 5 0 0\nvertex 5 1 0\nvertex 5 0 1\n"
+                    "endloop\nendfacet\nendsolid meet\n");
+         return Folder / "meet.stl";
+     },
+     5,
+     2,
+     {0, 0, 0},
+     {5, 1, 1},
+     [](const TMeshData &Mesh, const TFolder &) {
+         EXPECT_EQ(Mesh.Indices[0], Mesh.Indices[1]);
+         ExpectNormal(Mesh, VertexAt(Mesh, 5, 1, 0), 1, 0, 0);
+     }},
     // Its header begins "solid": its size alone tells a binary STL.
     {"StlBinary",
      [](const TFolder &Folder) {
@@ -376,6 +395,28 @@ TEST(SetMeshLimits, RefusesFilesOverThemAndKeepsThemOnBadValues) {
          {std::pair<std::uint64_t, std::uint64_t>{0, 1}, {1, 0}, {std::uint64_t(1) << 31, 1}})
         EXPECT_THROW(SetMeshLimits(Vertices, Triangles), Exception);
     EXPECT_EQ(LoadMeshFile(Cube).TriangleCount(), 12u); // still 24, 12
+    SetMeshLimits(std::uint64_t(1) << 24, std::uint64_t(1) << 25);
+}
+
+// An OBJ face's corners are its words after "f", however blanks part them: 1 + 2 + 16 + 10
+// triangles, the long faces counted across the pre-scan's blocks of 16 bytes.
+TEST(SetMeshLimits, CountsAnObjFacesCornersHoweverTheyAreSpaced) {
+    const TFolder Folder;
+    const std::string Faces = Folder / "faces.obj";
+    WriteBytes(Faces, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+                      "f 1 2 3\n"
+                      "f\t1\t 2  3 \t4\r\n"
+                      "  f 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4 1 2\n"
+                      "f\t1\t2\t3\t4\t1\t2\t3\t4\t1\t2\t3\t4 \n");
+    SetMeshLimits(100, 1);
+    try {
+        LoadMeshFile(Faces);
+        ADD_FAILURE() << "loaded under a limit of one triangle";
+    } catch (const Exception &Error) {
+        EXPECT_EQ(Error.Message(),
+                  "The mesh " + Faces +
+                      " declares 29 triangles, over the limit of 1 (SetMeshLimits)");
+    }
     SetMeshLimits(std::uint64_t(1) << 24, std::uint64_t(1) << 25);
 }
 
