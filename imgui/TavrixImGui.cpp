@@ -234,6 +234,8 @@ bool TImGuiTavrix::TakeInput(const TMessage &Message) {
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: return TakeKey(Message);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: TakeFocus(Message.Msg == WM_SETFOCUS); return false;
     case WM_CHAR:
     case WM_SYSCHAR:
         if (!KeyboardTaken())
@@ -338,6 +340,23 @@ bool TImGuiTavrix::TakeKey(const TMessage &Message) {
     return Taken;
 }
 
+// Keys and buttons held when the focus leaves are let go at once (their releases go to the
+// window that has it); ImGui 1.86 would clear the keys only at its next frame. A text field's
+// caret stops blinking until the focus is back.
+void TImGuiTavrix::TakeFocus(bool Focused) {
+    ImGuiIO &IO = ImGui::GetIO();
+    FFocused = Focused;
+    IO.AddFocusEvent(Focused);
+    if (Focused) {
+        FSettleFrame = true;
+        ScheduleFollowUp();
+        return;
+    }
+    IO.ClearInputKeys();
+    std::fill(std::begin(IO.MouseDown), std::end(IO.MouseDown), false);
+    FMouseOwner = TMouseOwner::None;
+}
+
 // ImGui 1.86 tells what it wants only at its next NewFrame: the widget in use (a field being
 // edited, a slider held) and a modal popup are read straight from its state after a frame that
 // has seen all input so far.
@@ -437,7 +456,7 @@ void TImGuiTavrix::ScheduleFollowUp() {
         Delay = static_cast<float>(SettleMilliseconds) / 1000.0f;
     const ImGuiContext &G = *FContext;
     const ImGuiInputTextState &Field = G.InputTextState;
-    if (G.IO.ConfigInputTextCursorBlink && Field.ID != 0 && G.ActiveId == Field.ID) {
+    if (FFocused && G.IO.ConfigInputTextCursorBlink && Field.ID != 0 && G.ActiveId == Field.ID) {
         // The caret's next change between shown and hidden.
         const float Anim = Field.CursorAnim;
         const float Phase = std::fmod(Anim, BlinkPeriod);

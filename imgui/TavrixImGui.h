@@ -22,7 +22,7 @@
 // reaches ImGui first; what ImGui takes (a press on a widget, a drag that began there, keys
 // while a text field has the keyboard) does not reach the form's navigation or key handler.
 // Frames are drawn as the widgets need them: on input they take, and while a text field blinks
-// its caret; none while nothing changes.
+// its caret in a window with the focus; none while nothing changes.
 #pragma once
 
 #include "Tavrix.h"
@@ -73,6 +73,8 @@ private:
     bool TakeInput(const TMessage &Message);
     bool TakeMouse(const TMessage &Message);
     bool TakeKey(const TMessage &Message);
+    // WM_SETFOCUS (true) or WM_KILLFOCUS: ImGui's focus event; nothing held survives a loss.
+    void TakeFocus(bool Focused);
     // Whether a text field or a widget in use has the keyboard, as of an up-to-date frame.
     bool KeyboardTaken();
     // Draws ImGui's lists over the frame, the render state kept as it was.
@@ -88,6 +90,7 @@ private:
     float FAtlasScale = 0; // the scale the font atlas was built at; 0: not built
     TMouseOwner FMouseOwner = TMouseOwner::None;
     bool FOverWidgets = false;     // the pointer was over a widget window at its last move
+    bool FFocused = true;          // the window has the keyboard focus, as last told
     bool FInputSinceFrame = false; // ImGui got input after its last NewFrame
     bool FSettleFrame = false;     // one more frame is due after input
     bool FInOverlay = false;       // DrawFrameOverlay is running

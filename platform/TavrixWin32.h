@@ -113,6 +113,12 @@ struct TMessage {
 // Window messages.
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_SIZE = 0x0005;
+// The window got (WM_SETFOCUS) or lost (WM_KILLFOCUS) the keyboard focus, once per real change
+// (not for a grab). wParam is the system's on Windows (the window losing or getting the focus,
+// or 0); 0 on X11 and Wayland, which do not tell it. The null backend's windows never have the
+// focus and get neither.
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -285,6 +286,50 @@ TEST_F(ImGuiInput, WithNoFieldFocusedTheKeysReachTheForm) {
     TavrixTesting::SendKey(*Form, 'Z');
     EXPECT_EQ(Form->KeysSeen, (std::vector<WORD>{'X', 'Z'}));
     EXPECT_STREQ(Form->Panel.Text, "y");
+}
+
+// A key and a button held when the focus goes are let go in ImGui, which hears of the loss and
+// of the return; a text field's caret draws no frames while the window has no focus.
+TEST_F(ImGuiInput, LosingTheFocusLetsGoOfWhatWasHeldAndStillsTheCaret) {
+    Click(Form->Panel.TextBox.CenterX(), Form->Panel.TextBox.CenterY());
+    Form->Perform(WM_KEYDOWN, VK_SHIFT, 0);
+    Form->Perform(WM_KEYDOWN, 'Q', 0);
+    const ImGuiIO &IO = ImGui::GetIO();
+    ASSERT_TRUE(IO.KeysDown[VK_SHIFT] && IO.KeysDown['Q'] && IO.KeyShift);
+    // The window system may still tell the form of its first focus: the quiet spell is tried
+    // again when it did.
+    int Frames = -1;
+    for (int Attempt = 0; Attempt < 3 && Frames != 0; ++Attempt) {
+        Form->FocusMessages.clear();
+        Form->Perform(WM_KILLFOCUS, 0, 0);
+        EXPECT_TRUE(IO.AppFocusLost);
+        EXPECT_FALSE(IO.KeysDown[VK_SHIFT] || IO.KeysDown['Q'] || IO.KeyShift);
+        // Let the frame already due come, then none while the caret would blink twice.
+        TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(100));
+        const int Before = Form->OverlayFrames;
+        TavrixTesting::RunUntil([] { return false; }, std::chrono::milliseconds(1300));
+        Frames = Form->FocusMessages.size() == 1 ? Form->OverlayFrames - Before : -1;
+    }
+    EXPECT_EQ(Frames, 0);
+    Form->Perform(WM_SETFOCUS, 0, 0);
+    EXPECT_FALSE(IO.AppFocusLost);
+    const int Before = Form->OverlayFrames;
+    EXPECT_TRUE(TavrixTesting::RunUntil([&] { return Form->OverlayFrames >= Before + 2; },
+                                        std::chrono::seconds(4)))
+        << "the caret blinks again";
+    // A press on the slider, then the focus goes before the release.
+    TavrixTesting::SendMouse(*Form, WM_MOUSEMOVE, static_cast<int>(Form->Panel.SliderBox.Left + 5),
+                             static_cast<int>(Form->Panel.SliderBox.CenterY()));
+    TavrixTesting::SendMouse(*Form, WM_LBUTTONDOWN,
+                             static_cast<int>(Form->Panel.SliderBox.Left + 5),
+                             static_cast<int>(Form->Panel.SliderBox.CenterY()), MK_LBUTTON);
+    ASSERT_TRUE(IO.MouseDown[0]);
+    Form->Perform(WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(IO.MouseDown[0]);
+    // The next drag on the scene is the form's.
+    Form->Perform(WM_SETFOCUS, 0, 0);
+    Drag(300, 350, 300);
+    EXPECT_FLOAT_EQ(DragPhi, 10.0f);
 }
 
 // The panel form whose check box switches the fog from DrawOverlay, and whose overlay throws

@@ -82,4 +82,12 @@ public:
     TPanel Panel;
     int OverlayFrames = 0;
     std::vector<WORD> KeysSeen;
+    std::vector<UINT> FocusMessages; // WM_SETFOCUS and WM_KILLFOCUS as the hook saw them
+
+protected:
+    void WndProc(TMessage &Message) override {
+        if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS)
+            FocusMessages.push_back(Message.Msg);
+        TImGuiTavrix::WndProc(Message);
+    }
 };

@@ -8,9 +8,11 @@
 #include "NestedWeston.h"
 #include "RecordingForm.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -405,6 +407,44 @@ TEST(DropOnWaylandTest, DropFromADataDeviceSourceGivesItsNamesAtZeroZero) {
                                   "end\n"),
               std::string::npos)
         << Probe.Output();
+}
+
+// The drop probe's window gives up the keyboard focus to a second one that weston maps, and
+// gets it back when that one's program ends.
+TEST(FocusOnWaylandTest, ASecondWindowTakesTheFocusAndGivesItBackWhenItEnds) {
+    using TestSupport::TNestedWeston;
+    if (!TNestedWeston::Installed())
+        GTEST_SKIP() << "weston is not installed (tools/install-deps.sh test installs it)";
+    TNestedWeston Weston;
+    ASSERT_TRUE(Weston.WaitUntilListening()) << "weston made no socket";
+    TestSupport::TChildProgram Probe({TAVRIX_DROP_PROBE}, {"DISPLAY"}, Weston.ProgramEnvironment());
+    // The probe's focus changes so far, "in" or "out" each, once it has told Count of them.
+    const auto Changes = [&Probe](std::size_t Count) {
+        std::vector<std::string> Told;
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Told.size() < Count && std::chrono::steady_clock::now() < Deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Told.clear();
+            std::istringstream Lines(Probe.Output());
+            for (std::string Line; std::getline(Lines, Line);)
+                if (Line.rfind("drop probe focus ", 0) == 0)
+                    Told.push_back(Line.substr(17));
+        }
+        return Told;
+    };
+    ASSERT_EQ(Changes(1), std::vector<std::string>{"in"}) << Probe.Output();
+    {
+        TestSupport::TChildProgram Other({TAVRIX_DROP_PROBE}, {"DISPLAY"},
+                                         Weston.ProgramEnvironment());
+        ASSERT_TRUE(WaitForOutput(Other, "drop probe focus in")) << Other.Output();
+        ASSERT_EQ(Changes(2), (std::vector<std::string>{"in", "out"})) << Probe.Output();
+        kill(Other.Pid(), SIGTERM);
+        EXPECT_EQ(Other.WaitForExit(std::chrono::seconds(10)), "exit code 0") << Other.Output();
+    }
+    EXPECT_EQ(Changes(3), (std::vector<std::string>{"in", "out", "in"})) << Probe.Output();
+    // A repeat would have come by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Changes(3).size(), 3u) << Probe.Output();
 }
 #endif
 

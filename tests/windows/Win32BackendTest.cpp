@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using TestSupport::Boxes;
 using TestSupport::Frames;
@@ -231,6 +232,29 @@ TEST_F(RealBoxTest, ABoxShowsItsUtf8TextsAndHoldsTheOwnerUntilOkIsPressed) {
     EXPECT_TRUE(IsWindowEnabled(Owner->Handle()));
     EXPECT_FALSE(IsWindow(Seen)) << "the box is gone when the call returns";
     EXPECT_GE(Ticks, 1);
+}
+
+// The system's own focus messages reach the hook: the box takes the focus from its owner and
+// gives it back when it closes.
+TEST_F(RealBoxTest, TheOwnerHearsItsBoxTakeTheFocusAndGiveItBack) {
+    const auto Owner = MakeForm<TRecordingForm>();
+    Owner->Show();
+    ASSERT_TRUE(WaitFor([&] { return GetFocus() == Owner->Handle(); }));
+    Owner->Messages.clear();
+    HWND Seen = nullptr;
+    TTimer Presser(nullptr);
+    Presser.SetInterval(20);
+    Presser.SetOnTimer([&](TObject *) {
+        if (!Seen && (Seen = FindBox(L"Fokus")) != nullptr)
+            PostMessageW(Seen, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(MessageBoxA(Owner->Handle(), "Okno", "Fokus", MB_OK), IDOK);
+    ASSERT_NE(Seen, nullptr);
+    std::vector<UINT> Focus;
+    for (const TMessage &Message : Owner->Messages)
+        if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS)
+            Focus.push_back(Message.Msg);
+    EXPECT_EQ(Focus, (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
 }
 
 TEST_F(RealBoxTest, TheAnswererIsAskedWhileTheBoxIsOpenAndDismissesIt) {

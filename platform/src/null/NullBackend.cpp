@@ -134,6 +134,7 @@ void TNullBackend::DestroyFormWindow(HWND Handle) {
     delete &Window;
 }
 
+// There is no keyboard, so no focus: a shown window gets no WM_SETFOCUS (nor WM_KILLFOCUS).
 void TNullBackend::ShowFormWindow(HWND Handle) {
     TNullWindow &Window = Own(Handle);
     Window.Visible = true;

@@ -301,6 +301,9 @@ void TSdlWindow::HandleEvent(const SDL_Event &Event) {
                 Send(*this, WM_SYSCOMMAND, SC_RESTORE, 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED: Send(*this, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+        // SDL reports each real change once (none for a grab, on X11 as on Wayland).
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Send(*this, WM_SETFOCUS, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Send(*this, WM_KILLFOCUS, 0, 0); break;
         default: break;
         }
         break;

@@ -2,7 +2,8 @@
 // system's messages into the form's hook.
 //
 // Delivered to the hook, with the system's parameters: WM_SIZE (when the client size changes;
-// not for a minimise), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, key and system-key messages,
+// not for a minimise), WM_SIZING, WM_PAINT, WM_CLOSE, WM_SYSCOMMAND, WM_SETFOCUS and
+// WM_KILLFOCUS, key and system-key messages,
 // the characters of key-downs (WM_CHAR, WM_SYSCHAR and the dead keys'), mouse moves, buttons
 // with double clicks, both wheels, sizes and points in logical pixels. WM_DPICHANGED moves the
 // window to the system's suggested rectangle, which WM_SIZE reports. Every other message gets
@@ -156,6 +157,9 @@ LRESULT FormMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_MOUSEHWHEEL:
         return InputBlocked() ? 0 : DeliverNotches(Window, *Data, Msg, WParam, LParam);
     case WM_CAPTURECHANGED: Data->Buttons = 0; return 0;
+    // The focus changes while a modal box is open too: the box takes it.
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: Deliver(*Data, Msg, WParam, LParam); return 0;
     case WM_DROPFILES: return DeliverDroppedFiles(*Data, WParam);
     // The characters the loop's TranslateMessage made of a key-down. Alt with a letter or the
     // space bar (WM_SYSCHAR) would open the system menu by default, whose loop would hold the

@@ -48,6 +48,7 @@ struct TX11Window final : TavrixWindow {
     // maximised state, whether its resize is still to come.
     bool ResizedSinceState = false, ResizeAwaited = false;
     bool FrameFitted = false; // the outer size has been matched to the window manager's frame
+    bool Focused = false;     // the hook was last told WM_SETFOCUS
     // --- The core's (X11Backend.cpp, X11Events.cpp, GlContext.cpp) ----
     AnsiString Title;
     int X = 0, Y = 0;                      // where the program last put it, device pixels

@@ -308,6 +308,16 @@ bool TakeQueuedSizes(TX11Window &Window) {
     }
 }
 
+// WM_SETFOCUS or WM_KILLFOCUS for a real change of the keyboard focus: not for a grab's start
+// or end (a window manager's Alt+Tab, a menu), nor for the pointer's window under a root focus.
+void TellFocus(TX11Window &Window, const XFocusChangeEvent &Change, bool Focused) {
+    if (Change.mode == NotifyGrab || Change.mode == NotifyUngrab ||
+        Change.detail == NotifyPointer || Window.Focused == Focused)
+        return;
+    Window.Focused = Focused;
+    SendToForm(Window, Focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+}
+
 bool IsMouseEvent(int Type) {
     return Type == ButtonPress || Type == ButtonRelease || Type == MotionNotify;
 }
@@ -343,10 +353,12 @@ void HandleWindowEvent(TX11Window &Window, XEvent &Event) {
     case FocusIn:
         RefreshHeldState();
         FocusInputContext(Window, true);
+        TellFocus(Window, Event.xfocus, true);
         break;
     case FocusOut:
         FocusInputContext(Window, false);
         ForgetHeldKeys();
+        TellFocus(Window, Event.xfocus, false);
         break;
     case KeyPress:
     case KeyRelease: DeliverKey(Window, Event.xkey); break;

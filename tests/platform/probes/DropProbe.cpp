@@ -2,7 +2,8 @@
 // refuser", which does not (after --refuser). For each drop a form gets it writes "drop X Y"
 // (DragQueryPoint's point, in or out), a "file NAME" line a file (DragQueryFile's UTF-8 name)
 // and "end"; "painted" and its caption once a window is first painted (on Windows with "at X
-// Y", its client area's corner on the screen). It ends at Escape's key-up or after
+// Y", its client area's corner on the screen); "focus in" and "focus out" after its caption
+// as the keyboard focus comes and goes. It ends at Escape's key-up or after
 // 30 s. Built for Linux (X11, Wayland) and Windows (Wine's own drops), where it reads the
 // drops through the layer's DragQueryFile (TAVRIX_WIN32_HOOKS).
 #include "FormResource.h"
@@ -39,6 +40,8 @@ protected:
         }
         if (Message.Msg == WM_DROPFILES)
             Report(reinterpret_cast<HDROP>(Message.WParam));
+        if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS)
+            Say(Caption() + (Message.Msg == WM_SETFOCUS ? " focus in" : " focus out"));
         if (Message.Msg == WM_KEYUP && Message.WParam == VK_ESCAPE)
             Application->Terminate();
     }
